@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what the build, the program and the tests need from Debian 12's packages.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libjpeg62-turbo-dev libfontconfig-dev fontconfig fonts-dejavu-core
+  zlib1g-dev
+  libasio-dev media-types libcap2-bin
+  clang libclang-rt-14-dev
+  nodejs npm chromium xvfb xauth
+  wrk nginx-light
+)
+# The GUI needs Qt only when it is built.
+if [ "${KVIZOR_GUI:-OFF}" = ON ]; then
+  packages+=(qt6-base-dev qt6-webengine-dev libgl-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+# nodejs may come from another Debian-compatible source that bundles npm.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  missing=("${missing[@]/nodejs}"); missing=("${missing[@]/npm}")
+fi
+clean=()
+for p in "${missing[@]}"; do [ -n "$p" ] && clean+=("$p"); done
+
+if [ ${#clean[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${clean[@]}"
+fi

@@ -1,0 +1,1 @@
+// Placeholder: the IE5 stand-in layer is built in its own change.

@@ -1,0 +1,68 @@
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "verbs.h"
+
+namespace {
+
+struct Verb {
+  const char* name;
+  const char* synopsis;
+  int (*run)(const kvizor::cli::Args&);
+};
+
+constexpr Verb kVerbs[] = {
+    {"pack", "pack IN OUT", kvizor::cli::RunPack},
+    {"unpack", "unpack IN OUT", kvizor::cli::RunUnpack},
+    {"summary", "summary PROJECT.qtx", kvizor::cli::RunSummary},
+    {"generate",
+     "generate PROJECT.qtx [--system unicode|ascii|vbscript-ie5|vbscript-ie3] [--errors] "
+     "[--sequential] [--indicator] [--wordwrap] [--kazakh] [--out DIR]",
+     kvizor::cli::RunGenerate},
+    {"serve", "serve DIR [--port N] [--host ADDR] [--document NAME] [--no-layer]",
+     kvizor::cli::RunServe},
+};
+
+void PrintHelp(std::FILE* out) {
+  std::fputs("kvizor-cli: batch work on KVIZOR tests and a classroom web server\n\nusage:\n", out);
+  for (const Verb& v : kVerbs) std::fprintf(out, "  kvizor-cli %s\n", v.synopsis);
+  std::fputs("  kvizor-cli --help\n", out);
+}
+
+}  // namespace
+
+namespace kvizor::cli {
+
+int Usage(const std::string& line) {
+  std::fprintf(stderr, "usage: kvizor-cli %s\n", line.c_str());
+  return kExitUsage;
+}
+
+}  // namespace kvizor::cli
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintHelp(stderr);
+    return kvizor::cli::kExitUsage;
+  }
+  const std::string verb = argv[1];
+  if (verb == "--help" || verb == "-h" || verb == "help") {
+    PrintHelp(stdout);
+    return kvizor::cli::kExitOk;
+  }
+  for (const Verb& v : kVerbs) {
+    if (verb != v.name) continue;
+    kvizor::cli::Args args(argv + 2, argv + argc);
+    try {
+      return v.run(args);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kvizor-cli: %s\n", e.what());
+      return kvizor::cli::kExitFailure;
+    }
+  }
+  std::fprintf(stderr, "kvizor-cli: unknown verb '%s'\n", verb.c_str());
+  PrintHelp(stderr);
+  return kvizor::cli::kExitUsage;
+}

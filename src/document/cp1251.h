@@ -1,0 +1,32 @@
+#pragma once
+// The one place where Windows-1251 bytes (the core's text) cross to Unicode and back.
+// Everything that shows core text on screen, names a file on disk or prints to a terminal goes through here.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kvizor {
+
+// The code point of a Windows-1251 byte; 0x98 has no character and yields U+FFFD.
+char32_t Cp1251ToCodePoint(unsigned char byte);
+
+// The Windows-1251 byte of a code point, or nothing when the code page lacks the character.
+std::optional<unsigned char> CodePointToCp1251(char32_t cp);
+
+// Lossless for every byte but 0x98, which becomes U+FFFD.
+std::string Cp1251ToUtf8(std::string_view bytes);
+
+// Nothing when the text is not valid UTF-8 or holds a character Windows-1251 lacks.
+std::optional<std::string> Utf8ToCp1251(std::string_view utf8);
+
+// For the program's own fixed texts written as UTF-8 literals in the source: they are all representable,
+// so a failure here is a programming error and aborts.
+std::string Win(std::string_view utf8Literal);
+
+// Decodes one UTF-8 sequence starting at pos; advances pos. Returns nothing on a malformed sequence
+// (pos then moves past one byte).
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos);
+void AppendUtf8(std::string& out, char32_t cp);
+
+}  // namespace kvizor

@@ -1,0 +1,158 @@
+#include "document/file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvizor {
+namespace {
+
+Failure Errno(const std::string& path) { return Failure{path, std::strerror(errno)}; }
+
+std::string TemporaryNameFor(const std::string& path) {
+  // Unique per process and call so two saves never share a temporary file.
+  static thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+  char buf[40];
+  std::snprintf(buf, sizeof buf, ".%llx.tmp", static_cast<unsigned long long>(rng()));
+  auto [folder, name] = SplitPath(path);
+  return JoinPath(folder, "." + name + buf);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+Status WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  const std::string temp = TemporaryNameFor(path);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return Errno(path);
+  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+    Failure f = Errno(path);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return f;
+  }
+  if (::close(fd) != 0) {
+    Failure f = Errno(path);
+    ::unlink(temp.c_str());
+    return f;
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    Failure f = Errno(path);
+    ::unlink(temp.c_str());
+    return f;
+  }
+  // The rename is durable only once the folder itself is on disk.
+  auto folder = SplitPath(path).first;
+  int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return std::nullopt;
+}
+
+Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Errno(path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    Failure f = Errno(path);
+    ::close(fd);
+    return f;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Failure{path, "not a regular file"};
+  }
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return Failure{path, "file too large"};
+  }
+  std::string data;
+  data.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Failure f = Errno(path);
+      ::close(fd);
+      return f;
+    }
+    if (n == 0) break;
+    if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
+      ::close(fd);
+      return Failure{path, "file too large"};
+    }
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+Status RemoveFileIfExists(const std::string& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return std::nullopt;
+  return Errno(path);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Status MakeDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && DirectoryExists(path))) return std::nullopt;
+  return Errno(path);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const auto pos = path.find_last_of("/\\");
+  if (pos == std::string::npos) return {std::string(), path};
+  return {path.substr(0, pos == 0 ? 1 : pos), path.substr(pos + 1)};
+}
+
+std::vector<std::string> ListHtmFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return names;
+  while (dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name.size() < 5) continue;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (ext != ".htm") continue;
+    if (!FileExists(JoinPath(folder, name))) continue;
+    names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  return names;
+}
+
+}  // namespace kvizor

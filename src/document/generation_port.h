@@ -1,0 +1,25 @@
+#pragma once
+// What the file commands need from page generation. The document core knows nothing of pages: the
+// generator library implements this, and the program wires the two together.
+
+#include <string>
+#include <vector>
+
+#include "document/model.h"
+#include "document/progress.h"
+#include "document/result.h"
+
+namespace kvizor {
+
+class GenerationPort {
+ public:
+  virtual ~GenerationPort() = default;
+  // Rebuilds the SummaryText, the PageScript and the PackedCode from scratch and keeps the picture files
+  // of the ProjectFolder in step. A picture that cannot be written stops the run with that failure;
+  // the texts built so far stay in `texts`.
+  virtual Status RunGeneration(const TestDocument& doc, ScriptTexts& texts, const ProgressFn& progress) = 0;
+  // The index page of a folder with test variants (its "*.htm" files, the page just written included).
+  virtual std::vector<std::string> BuildIndexPage(const TestDocument& doc, const std::string& folderUtf8) = 0;
+};
+
+}  // namespace kvizor

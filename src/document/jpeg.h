@@ -1,0 +1,24 @@
+#pragma once
+// JPEG encode and decode through libjpeg-turbo. Damaged data comes back as an error, never a crash.
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "document/picture.h"
+
+namespace kvizor {
+
+constexpr int kJpegQuality = 90;
+
+struct JpegError {
+  std::string message;  // English, for logs and the standard error box
+};
+
+std::variant<RasterImage, JpegError> DecodeJpeg(std::string_view bytes);
+std::variant<std::string, JpegError> EncodeJpeg(const RasterImage& image, int quality = kJpegQuality);
+
+// The bytes a picture is stored as: its source file unchanged when it has one, else a fresh encoding.
+std::variant<std::string, JpegError> JpegBytesOf(const Picture& picture);
+
+}  // namespace kvizor

@@ -1,0 +1,368 @@
+#include "document/summary_text.h"
+
+#include <set>
+#include <string_view>
+
+#include "document/cp1251.h"
+#include "document/file_io.h"
+#include "document/jpeg.h"
+#include "document/packed_code.h"
+#include "document/text_util.h"
+
+namespace kvizor {
+
+const std::string& DamagedFileMessage() {
+  static const std::string m = Win("Извините, файл с данными испорчен.");
+  return m;
+}
+const std::string& MissingPictureMessage() {
+  static const std::string m = Win("Извините, однин из графических файлов отсутствует. Введите далее его повторно.");
+  return m;
+}
+const std::string& MissingBackgroundMessage() {
+  static const std::string m = Win("Извините, файл с рисунком фона отсутствует. Введите далее его повторно.");
+  return m;
+}
+std::string MissingFontMessage(const std::string& fontName) {
+  return Win("Извините, в системе отсутствует шрифт ") + fontName + Win(". Он заменён на Arial.");
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::size_t size = 0;
+  for (const auto& l : lines) size += l.size() + 2;
+  std::string out;
+  out.reserve(size);
+  for (const auto& l : lines) {
+    out += l;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) {
+      lines.emplace_back(text, start);
+      break;
+    }
+    std::size_t end = nl;
+    if (end > start && text[end - 1] == '\r') --end;
+    lines.emplace_back(text, start, end - start);
+    start = nl + 1;
+  }
+  return lines;
+}
+
+// ---------------------------------------------------------------- writer
+
+namespace {
+
+std::string BackgroundLine(const PageBackground& bg) {
+  std::string line = bg.ColourOn ? std::to_string(bg.ColourIndex) : std::string();
+  line += '.';
+  line += bg.PicturePresent ? '1' : '0';
+  line += bg.Bind ? '1' : '0';
+  return line;
+}
+
+// Writes a picture's file unless the file already holds exactly these bytes: re-saving a project then
+// costs a read instead of a write and flush per picture.
+Status StorePicture(const std::string& path, const Picture& picture) {
+  auto bytes = JpegBytesOf(picture);
+  if (auto* err = std::get_if<JpegError>(&bytes)) return Failure{path, err->message};
+  const std::string& data = std::get<std::string>(bytes);
+  auto existing = ReadWholeFile(path, data.size());
+  if (existing && existing.value() == data) return std::nullopt;
+  return WriteFileAtomically(path, data);
+}
+
+}  // namespace
+
+Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const SummaryWriteOptions& options,
+                        std::vector<std::string>& lines) {
+  lines.clear();
+  if (options.progress) options.progress(0, 100);
+  const std::string suffix = VariantSuffixOf(doc);
+  const int n = std::min(doc.VoprMax, doc.SlotCount());
+  lines.reserve(kSummaryHeaderLines + static_cast<std::size_t>(kSummaryLinesPerQuestion) * n);
+
+  lines.push_back(kSummaryFormatTag);
+  lines.push_back(std::to_string(n));
+  lines.push_back(doc.Phrases.Zagolovok);
+  lines.push_back(doc.Phrases.ZagolovokTime);
+  lines.push_back(doc.Phrases.ZagolovokError);
+  lines.push_back(doc.Phrases.ZagolovokTrue);
+  lines.push_back(doc.Phrases.ZagolovokIndexFile);
+  lines.push_back(doc.CBVariant ? "1" : "0");
+  lines.push_back(BackgroundLine(doc.Background));
+  lines.push_back(std::to_string(doc.Grades.P12));
+  lines.push_back(std::to_string(doc.Grades.P23));
+  lines.push_back(std::to_string(doc.Grades.P34));
+  lines.push_back(std::to_string(doc.Grades.P45));
+  for (const auto& t : doc.Grades.Texts) lines.push_back(t);
+
+  const bool writeFiles = !options.pictureFolder.empty();
+  bool imagesFolderReady = false;
+  for (int q = 0; q < n; ++q) {
+    const Question& question = doc.Questions[static_cast<std::size_t>(q)];
+    lines.push_back(std::to_string(question.VoprKolVariant));
+    lines.push_back(question.VoprNomPravOtv);
+    for (int k = 0; k < kLinesPerQuestion; ++k) {
+      const TestLine& line = question.Lines[static_cast<std::size_t>(k)];
+      lines.push_back(std::to_string(line.Format.Nachert));
+      lines.push_back(std::to_string(line.Format.Vyravniv));
+      lines.push_back(fonts.FontNameOf(line.Format.Shrift));
+      lines.push_back(TwoDigits(line.Format.Razmer));
+      lines.push_back(TwoDigits(std::to_string(line.Format.ColorShrift)));
+      std::string pictures;
+      for (std::size_t i = 0; i < line.Text.size(); ++i) {
+        const PictureSlot* slot = i < line.Pictures.size() ? &line.Pictures[i] : nullptr;
+        const std::string stem = PictureStemOf(k, q, static_cast<int>(i), suffix);
+        if (slot && slot->HasPicture()) {
+          pictures += stem;
+          pictures += '.';
+          pictures += std::to_string(slot->Width);
+          pictures += '.';
+          pictures += std::to_string(slot->Height);
+          pictures += '.';
+          // A slot whose file could not be read when the project was opened has nothing to store.
+          if (writeFiles && slot->Bitmap && !slot->Bitmap->pixels.empty()) {
+            if (!imagesFolderReady) {
+              if (Status s = MakeDirectory(JoinPath(options.pictureFolder, "Images"))) return s;
+              imagesFolderReady = true;
+            }
+            if (Status s = StorePicture(PictureFilePath(options.pictureFolder, stem), *slot->Bitmap)) return s;
+          }
+        } else {
+          pictures += '/';
+          // A failed deletion leaves a stray file and nothing worse; the save goes on.
+          if (writeFiles) RemoveFileIfExists(PictureFilePath(options.pictureFolder, stem));
+        }
+      }
+      lines.push_back(line.Text);
+      lines.push_back(std::move(pictures));
+    }
+    if (options.progress && (q % 16 == 15 || q == n - 1)) options.progress((q + 1) * 100 / n, 100);
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- loader
+
+namespace {
+
+struct Damaged {};  // thrown inside the loader only, caught at its top
+
+class Reader {
+ public:
+  Reader(const std::vector<std::string>& lines, const std::string& folder, TestDocument& doc,
+         const FontCatalog& fonts, LoadReporter& reporter)
+      : lines_(lines), folder_(folder), doc_(doc), fonts_(fonts), reporter_(reporter) {}
+
+  void Run(const ProgressFn& progress) {
+    const int n = Number(2);
+    // The count decides how many blocks are read; it must fit both the program's limit and the text.
+    if (n > kMaxQuestions) throw Damaged{};
+    if (lines_.size() < kSummaryHeaderLines + static_cast<std::size_t>(kSummaryLinesPerQuestion) * n)
+      throw Damaged{};
+    doc_.Phrases.Zagolovok = Line(3);
+    doc_.Phrases.ZagolovokTime = Line(4);
+    doc_.Phrases.ZagolovokError = Line(5);
+    doc_.Phrases.ZagolovokTrue = Line(6);
+    doc_.Phrases.ZagolovokIndexFile = Line(7);
+    doc_.CBVariant = Line(8) != "0";
+    ReadBackground(Line(9));
+    doc_.Grades.P12 = Number(10);
+    doc_.Grades.P23 = Number(11);
+    doc_.Grades.P34 = Number(12);
+    doc_.Grades.P45 = Number(13);
+    for (int i = 0; i < 5; ++i) doc_.Grades.Texts[static_cast<std::size_t>(i)] = Line(14 + i);
+
+    for (int p = 0; p < n; ++p) {
+      if (p > 0) {
+        AppendQuestion(doc_);
+        doc_.VoprTek += 1;
+        doc_.VoprMax += 1;
+      }
+      ReadQuestion(p);
+      if (progress && (p % 16 == 15 || p == n - 1)) progress(p + 1, n);
+    }
+    doc_.VoprMax += 1;
+  }
+
+ private:
+  const std::string& Line(int number) const { return lines_[static_cast<std::size_t>(number - 1)]; }
+  int Number(int number) const {
+    auto v = ParseWholeNumber(Line(number));
+    if (!v) throw Damaged{};
+    return *v;
+  }
+
+  void ReadBackground(const std::string& line) {
+    const auto dot = line.find('.');
+    const std::string before = line.substr(0, dot);
+    if (!before.empty()) {
+      auto colour = ParseWholeNumber(before);
+      if (!colour) throw Damaged{};
+      doc_.Background.ColourIndex = *colour;
+      doc_.Background.ColourOn = true;
+    }
+    const std::string after = dot == std::string::npos ? std::string() : line.substr(dot + 1);
+    if (after == "10" || after == "11") {
+      doc_.Background.PicturePresent = true;
+      doc_.Background.BindEnabled = true;
+      if (after == "11") doc_.Background.Bind = true;
+      doc_.Background.Picture = ReadPicture(BackgroundPicturePath(folder_));
+      if (!doc_.Background.Picture) reporter_.Message(MissingBackgroundMessage());
+    }
+  }
+
+  PicturePtr ReadPicture(const std::string& path) const {
+    if (folder_.empty()) return nullptr;
+    constexpr std::size_t kMaxPictureFile = 64u << 20;
+    auto bytes = ReadWholeFile(path, kMaxPictureFile);
+    if (!bytes) return nullptr;
+    auto decoded = DecodeJpeg(bytes.value());
+    if (auto* image = std::get_if<RasterImage>(&decoded))
+      return MakePictureFromJpeg(std::move(*image), std::move(bytes.value()));
+    return nullptr;
+  }
+
+  // A stem comes from the file: it may name nothing outside the Images folder.
+  static bool IsSafeStem(const std::string& stem) {
+    if (stem.empty() || stem.find("..") != std::string::npos) return false;
+    for (char c : stem) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 32 || b == 127 || c == '/' || c == '\\' || c == ':') return false;
+    }
+    return true;
+  }
+
+  void ReadQuestion(int p) {
+    const int base = kSummaryHeaderLines + kSummaryLinesPerQuestion * p + 1;
+    Question& q = doc_.Questions[static_cast<std::size_t>(p)];
+    const int answers = Number(base);
+    if (answers > kMaxAnswerLines) throw Damaged{};
+    q.VoprKolVariant = answers;
+    q.VoprNomPravOtv = Line(base + 1);
+    for (int k = 0; k < kLinesPerQuestion; ++k) {
+      const int lb = base + 2 + 7 * k;
+      TestLine& line = q.Lines[static_cast<std::size_t>(k)];
+      ReadText(line, Line(lb + 5), Line(lb + 6), k, p);
+      line.Format.Nachert = Number(lb);
+      line.Format.Vyravniv = Number(lb + 1);
+      line.Format.Shrift = FontIndexOf(Line(lb + 2));
+      const std::string& razmer = Line(lb + 3);
+      line.Format.Razmer = razmer == "07" ? "7" : razmer;
+      line.Format.ColorShrift = Number(lb + 4);
+    }
+  }
+
+  int FontIndexOf(const std::string& name) {
+    if (auto index = fonts_.IndexOfStoredName(name)) return *index;
+    // Once per name: a test written on another machine may use the same font in every line.
+    if (reportedFonts_.insert(name).second) reporter_.Message(MissingFontMessage(name));
+    return 0;
+  }
+
+  void ReadText(TestLine& line, const std::string& text, const std::string& entries, int k, int p) {
+    line.Text = text;
+    line.Pictures.assign(text.size(), PictureSlot{});
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < text.size() && pos < entries.size(); ++i) {
+      if (entries[pos] == '/') {
+        ++pos;
+        continue;
+      }
+      const std::size_t d1 = entries.find('.', pos);
+      const std::size_t d2 = d1 == std::string::npos ? d1 : entries.find('.', d1 + 1);
+      const std::size_t d3 = d2 == std::string::npos ? d2 : entries.find('.', d2 + 1);
+      if (d3 == std::string::npos) throw Damaged{};
+      const std::string stem = entries.substr(pos, d1 - pos);
+      auto width = ParseWholeNumber(std::string_view(entries).substr(d1 + 1, d2 - d1 - 1));
+      auto height = ParseWholeNumber(std::string_view(entries).substr(d2 + 1, d3 - d2 - 1));
+      if (!width || !height) throw Damaged{};
+      pos = d3 + 1;
+      PictureSlot& slot = line.Pictures[i];
+      PicturePtr picture = IsSafeStem(stem) ? ReadPicture(PictureFilePath(folder_, stem)) : nullptr;
+      if (!picture) {
+        if (reportedPictures_.insert(stem).second) reporter_.Message(MissingPictureMessage());
+        continue;
+      }
+      slot.Bitmap = std::move(picture);
+      slot.Width = *width;
+      slot.Height = *height;
+      // The name follows the place, not the stem: the stem carries the variant suffix, and keeping it
+      // would add the project name once more at every save.
+      slot.Name = PictureNameOf(k, p, static_cast<int>(i));
+    }
+    NormalizeLine(line);
+  }
+
+  const std::vector<std::string>& lines_;
+  const std::string& folder_;
+  TestDocument& doc_;
+  const FontCatalog& fonts_;
+  LoadReporter& reporter_;
+  std::set<std::string> reportedFonts_;
+  std::set<std::string> reportedPictures_;
+};
+
+}  // namespace
+
+bool LoadSummaryText(const std::string& summary, const std::string& folder, TestDocument& doc,
+                     const FontCatalog& fonts, LoadReporter& reporter, const LoadOptions& options) {
+  const std::vector<std::string> lines = SplitLines(summary);
+  try {
+    if (lines.size() < kSummaryHeaderLines) throw Damaged{};
+    Reader(lines, folder, doc, fonts, reporter).Run(options.progress);
+  } catch (const Damaged&) {
+    const std::string name = doc.NameProject, projectFolder = doc.ProjectFolder;
+    ResetDocument(doc);
+    doc.NameProject = name;
+    doc.ProjectFolder = projectFolder;
+    reporter.Message(DamagedFileMessage());
+    return false;
+  }
+  return true;
+}
+
+bool LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatalog& fonts, LoadReporter& reporter,
+                     ScriptTexts* texts, const LoadOptions& options) {
+  ResetDocument(doc, texts);
+  constexpr std::size_t kMaxProjectFile = 256u << 20;
+  auto bytes = ReadWholeFile(path, kMaxProjectFile);
+  if (!bytes) {
+    reporter.Message(DamagedFileMessage());
+    return false;
+  }
+  auto unpacked = UnpackPackedCode(bytes.value(), options.progress);
+  if (!unpacked) {
+    reporter.Message(DamagedFileMessage());
+    return false;
+  }
+  const std::string previousName = doc.NameProject, previousFolder = doc.ProjectFolder;
+  auto [folder, fileName] = SplitPath(path);
+  const std::string stemUtf8 = fileName.substr(0, fileName.find('.'));
+  // The name is kept in the code page of the pages; a file name it cannot hold leaves the name empty,
+  // so the teacher has to choose one with "Save as" before the page can be written.
+  auto name = Utf8ToCp1251(stemUtf8);
+  doc.NameProject = name ? *name : std::string();
+  doc.ProjectFolder = folder;
+  if (!LoadSummaryText(unpacked.value(), folder, doc, fonts, reporter, options)) {
+    doc.NameProject = previousName;
+    doc.ProjectFolder = previousFolder;
+    return false;
+  }
+  doc.LoadedFromFile = true;
+  if (texts) {
+    texts->PackedCode = std::move(bytes.value());
+    texts->SummaryText = SplitLines(unpacked.value());
+  }
+  return true;
+}
+
+}  // namespace kvizor

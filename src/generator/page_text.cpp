@@ -1,0 +1,52 @@
+#include "generator/page_text.h"
+
+#include "document/cp1251.h"
+
+namespace kvizor {
+
+std::string ColourNameOf(int index) {
+  if (index < 0 || index >= kPaletteSize) return {};
+  return Palette16(index).name;
+}
+
+std::string PageTextOf(const std::string& text, PageSystem system) {
+  const bool unicode = system == PageSystem::RBSystem4;
+  std::string out;
+  out.reserve(unicode ? text.size() * 7 : text.size() + 8);
+  bool afterSpace = false;
+  for (char c : text) {
+    if (c == '"') {
+      out += "&quot;";
+      continue;
+    }
+    if (c == ' ') {
+      if (afterSpace) {
+        out += "&nbsp;";
+        continue;
+      }
+      afterSpace = true;
+    } else {
+      afterSpace = false;
+    }
+    if (unicode) {
+      out += "&#";
+      out += std::to_string(static_cast<unsigned>(Cp1251ToCodePoint(static_cast<unsigned char>(c))));
+      out += ';';
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string HtmlSizeOf(const std::string& razmer) {
+  const int step = SizeStep(razmer);
+  return step == 0 ? "0" : std::to_string(step);
+}
+
+bool IsCorrectLine(int k, const std::string& voprNomPravOtv) {
+  auto n = ParseWholeNumber(voprNomPravOtv);
+  return n && *n == k;
+}
+
+}  // namespace kvizor
