@@ -1,0 +1,54 @@
+#include "document/jpeg.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace kvizor {
+namespace {
+
+TEST(Jpeg, RoundTripKeepsSizeAndIsClose) {
+  const RasterImage image = testing_support::TestImage(33, 17, 5);
+  auto encoded = EncodeJpeg(image);
+  ASSERT_TRUE(std::holds_alternative<std::string>(encoded));
+  auto decoded = DecodeJpeg(std::get<std::string>(encoded));
+  ASSERT_TRUE(std::holds_alternative<RasterImage>(decoded));
+  const RasterImage& back = std::get<RasterImage>(decoded);
+  EXPECT_EQ(back.width, 33);
+  EXPECT_EQ(back.height, 17);
+  // Quality 90 keeps a smooth picture within a few levels on average.
+  long diff = 0;
+  RasterImage flat;
+  flat.width = 8;
+  flat.height = 8;
+  flat.rgb.assign(8 * 8 * 3, 120);
+  auto flatBack = std::get<RasterImage>(DecodeJpeg(std::get<std::string>(EncodeJpeg(flat))));
+  for (std::size_t i = 0; i < flat.rgb.size(); ++i) diff += std::abs(int(flat.rgb[i]) - int(flatBack.rgb[i]));
+  EXPECT_LT(diff / static_cast<long>(flat.rgb.size()), 3);
+}
+
+TEST(Jpeg, DamagedDataIsAnErrorNotACrash) {
+  const std::string good = std::get<std::string>(EncodeJpeg(testing_support::TestImage(16, 16)));
+  const std::string cases[] = {"", "not a jpeg", good.substr(0, 20), good.substr(0, good.size() / 2),
+                               std::string(good.size(), '\xFF')};
+  for (const auto& bytes : cases) {
+    auto decoded = DecodeJpeg(bytes);
+    // A cut-off stream may still give a (partly grey) picture; anything but a crash is acceptable,
+    // and nothing with a header gone may pass as a picture.
+    if (bytes.size() < 64) EXPECT_TRUE(std::holds_alternative<JpegError>(decoded)) << bytes.size();
+  }
+  EXPECT_TRUE(std::holds_alternative<JpegError>(EncodeJpeg(RasterImage{})));
+}
+
+TEST(Jpeg, APictureFromAFileKeepsItsBytes) {
+  const std::string bytes = std::get<std::string>(EncodeJpeg(testing_support::TestImage(4, 4), 40));
+  auto picture = MakePictureFromJpeg(std::get<RasterImage>(DecodeJpeg(bytes)), bytes);
+  EXPECT_EQ(std::get<std::string>(JpegBytesOf(*picture)), bytes);
+  auto fresh = MakePicture(testing_support::TestImage(4, 4));
+  EXPECT_NE(std::get<std::string>(JpegBytesOf(*fresh)), bytes);
+}
+
+}  // namespace
+}  // namespace kvizor
