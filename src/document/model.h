@@ -34,7 +34,8 @@ struct PictureSlot {
   PicturePtr Bitmap;  // may be null, or present with an empty raster (a picture the user must supply again)
   int Width = 0;      // displayed size; 0 and 0 when the slot holds no picture
   int Height = 0;
-  std::string Name;   // the layout name; files and pages use PictureNameOf(position) instead
+  // A slot has no stored name: its name is its place, PictureNameOf(line, question, slot). A stored name
+  // would go stale whenever questions or characters move, and files would be written under old names.
 
   bool HasPicture() const { return Width != 0 && Height != 0; }
 };

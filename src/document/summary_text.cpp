@@ -1,6 +1,8 @@
 #include "document/summary_text.h"
 
 #include <set>
+
+#include <dirent.h>
 #include <string_view>
 
 #include "document/cp1251.h"
@@ -38,6 +40,27 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   }
   return out;
 }
+
+namespace {
+// The loader reads fields in place; copying 44 000 lines of a large test into strings first would cost
+// more than the reading itself.
+std::vector<std::string_view> SplitLineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    std::size_t end = nl;
+    if (end > start && text[end - 1] == '\r') --end;
+    lines.push_back(text.substr(start, end - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+}  // namespace
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -79,6 +102,20 @@ Status StorePicture(const std::string& path, const Picture& picture) {
   return WriteFileAtomically(path, data);
 }
 
+// The picture files in a folder's Images sub-folder that a slot may own ("I_*.jpg").
+std::set<std::string> PictureFilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  const std::string images = JoinPath(folder, "Images");
+  DIR* dir = ::opendir(images.c_str());
+  if (!dir) return names;
+  while (const dirent* e = ::readdir(dir)) {
+    std::string_view name = e->d_name;
+    if (name.size() > 6 && name.substr(0, 2) == "I_" && name.substr(name.size() - 4) == ".jpg") names.emplace(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
 }  // namespace
 
 Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const SummaryWriteOptions& options,
@@ -105,6 +142,9 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
   for (const auto& t : doc.Grades.Texts) lines.push_back(t);
 
   const bool writeFiles = !options.pictureFolder.empty();
+  // Files that a slot without a picture may have to delete. Listing the folder once spares a failed
+  // unlink for every character of every line.
+  const std::set<std::string> existing = writeFiles ? PictureFilesIn(options.pictureFolder) : std::set<std::string>();
   bool imagesFolderReady = false;
   for (int q = 0; q < n; ++q) {
     const Question& question = doc.Questions[static_cast<std::size_t>(q)];
@@ -120,8 +160,8 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
       std::string pictures;
       for (std::size_t i = 0; i < line.Text.size(); ++i) {
         const PictureSlot* slot = i < line.Pictures.size() ? &line.Pictures[i] : nullptr;
-        const std::string stem = PictureStemOf(k, q, static_cast<int>(i), suffix);
         if (slot && slot->HasPicture()) {
+          const std::string stem = PictureStemOf(k, q, static_cast<int>(i), suffix);
           pictures += stem;
           pictures += '.';
           pictures += std::to_string(slot->Width);
@@ -138,8 +178,12 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
           }
         } else {
           pictures += '/';
-          // A failed deletion leaves a stray file and nothing worse; the save goes on.
-          if (writeFiles) RemoveFileIfExists(PictureFilePath(options.pictureFolder, stem));
+          if (!existing.empty()) {
+            const std::string stem = PictureStemOf(k, q, static_cast<int>(i), suffix);
+            // A failed deletion leaves a stray file and nothing worse; the save goes on.
+            if (existing.count(Cp1251ToUtf8(stem) + ".jpg"))
+              RemoveFileIfExists(PictureFilePath(options.pictureFolder, stem));
+          }
         }
       }
       lines.push_back(line.Text);
@@ -158,7 +202,7 @@ struct Damaged {};  // thrown inside the loader only, caught at its top
 
 class Reader {
  public:
-  Reader(const std::vector<std::string>& lines, const std::string& folder, TestDocument& doc,
+  Reader(const std::vector<std::string_view>& lines, const std::string& folder, TestDocument& doc,
          const FontCatalog& fonts, LoadReporter& reporter)
       : lines_(lines), folder_(folder), doc_(doc), fonts_(fonts), reporter_(reporter) {}
 
@@ -179,7 +223,7 @@ class Reader {
     doc_.Grades.P23 = Number(11);
     doc_.Grades.P34 = Number(12);
     doc_.Grades.P45 = Number(13);
-    for (int i = 0; i < 5; ++i) doc_.Grades.Texts[static_cast<std::size_t>(i)] = Line(14 + i);
+    for (int i = 0; i < 5; ++i) doc_.Grades.Texts[static_cast<std::size_t>(i)] = std::string(Line(14 + i));
 
     for (int p = 0; p < n; ++p) {
       if (p > 0) {
@@ -194,23 +238,23 @@ class Reader {
   }
 
  private:
-  const std::string& Line(int number) const { return lines_[static_cast<std::size_t>(number - 1)]; }
+  std::string_view Line(int number) const { return lines_[static_cast<std::size_t>(number - 1)]; }
   int Number(int number) const {
     auto v = ParseWholeNumber(Line(number));
     if (!v) throw Damaged{};
     return *v;
   }
 
-  void ReadBackground(const std::string& line) {
+  void ReadBackground(std::string_view line) {
     const auto dot = line.find('.');
-    const std::string before = line.substr(0, dot);
+    const std::string_view before = line.substr(0, dot);
     if (!before.empty()) {
       auto colour = ParseWholeNumber(before);
       if (!colour) throw Damaged{};
       doc_.Background.ColourIndex = *colour;
       doc_.Background.ColourOn = true;
     }
-    const std::string after = dot == std::string::npos ? std::string() : line.substr(dot + 1);
+    const std::string_view after = dot == std::string_view::npos ? std::string_view() : line.substr(dot + 1);
     if (after == "10" || after == "11") {
       doc_.Background.PicturePresent = true;
       doc_.Background.BindEnabled = true;
@@ -247,28 +291,29 @@ class Reader {
     const int answers = Number(base);
     if (answers > kMaxAnswerLines) throw Damaged{};
     q.VoprKolVariant = answers;
-    q.VoprNomPravOtv = Line(base + 1);
+    q.VoprNomPravOtv = std::string(Line(base + 1));
     for (int k = 0; k < kLinesPerQuestion; ++k) {
       const int lb = base + 2 + 7 * k;
       TestLine& line = q.Lines[static_cast<std::size_t>(k)];
-      ReadText(line, Line(lb + 5), Line(lb + 6), k, p);
+      ReadText(line, Line(lb + 5), Line(lb + 6));
       line.Format.Nachert = Number(lb);
       line.Format.Vyravniv = Number(lb + 1);
       line.Format.Shrift = FontIndexOf(Line(lb + 2));
-      const std::string& razmer = Line(lb + 3);
-      line.Format.Razmer = razmer == "07" ? "7" : razmer;
+      const std::string_view razmer = Line(lb + 3);
+      line.Format.Razmer = razmer == "07" ? std::string("7") : std::string(razmer);
       line.Format.ColorShrift = Number(lb + 4);
     }
   }
 
-  int FontIndexOf(const std::string& name) {
+  int FontIndexOf(std::string_view view) {
+    const std::string name(view);
     if (auto index = fonts_.IndexOfStoredName(name)) return *index;
     // Once per name: a test written on another machine may use the same font in every line.
     if (reportedFonts_.insert(name).second) reporter_.Message(MissingFontMessage(name));
     return 0;
   }
 
-  void ReadText(TestLine& line, const std::string& text, const std::string& entries, int k, int p) {
+  void ReadText(TestLine& line, std::string_view text, std::string_view entries) {
     line.Text = text;
     line.Pictures.assign(text.size(), PictureSlot{});
     std::size_t pos = 0;
@@ -281,9 +326,9 @@ class Reader {
       const std::size_t d2 = d1 == std::string::npos ? d1 : entries.find('.', d1 + 1);
       const std::size_t d3 = d2 == std::string::npos ? d2 : entries.find('.', d2 + 1);
       if (d3 == std::string::npos) throw Damaged{};
-      const std::string stem = entries.substr(pos, d1 - pos);
-      auto width = ParseWholeNumber(std::string_view(entries).substr(d1 + 1, d2 - d1 - 1));
-      auto height = ParseWholeNumber(std::string_view(entries).substr(d2 + 1, d3 - d2 - 1));
+      const std::string stem(entries.substr(pos, d1 - pos));
+      auto width = ParseWholeNumber(entries.substr(d1 + 1, d2 - d1 - 1));
+      auto height = ParseWholeNumber(entries.substr(d2 + 1, d3 - d2 - 1));
       if (!width || !height) throw Damaged{};
       pos = d3 + 1;
       PictureSlot& slot = line.Pictures[i];
@@ -295,14 +340,13 @@ class Reader {
       slot.Bitmap = std::move(picture);
       slot.Width = *width;
       slot.Height = *height;
-      // The name follows the place, not the stem: the stem carries the variant suffix, and keeping it
-      // would add the project name once more at every save.
-      slot.Name = PictureNameOf(k, p, static_cast<int>(i));
+      // The stem is not kept: it carries the variant suffix, and the name the slot's place gives it
+      // is what the next save writes, so no project name piles up at every save.
     }
     NormalizeLine(line);
   }
 
-  const std::vector<std::string>& lines_;
+  const std::vector<std::string_view>& lines_;
   const std::string& folder_;
   TestDocument& doc_;
   const FontCatalog& fonts_;
@@ -315,7 +359,7 @@ class Reader {
 
 bool LoadSummaryText(const std::string& summary, const std::string& folder, TestDocument& doc,
                      const FontCatalog& fonts, LoadReporter& reporter, const LoadOptions& options) {
-  const std::vector<std::string> lines = SplitLines(summary);
+  const std::vector<std::string_view> lines = SplitLineViews(summary);
   try {
     if (lines.size() < kSummaryHeaderLines) throw Damaged{};
     Reader(lines, folder, doc, fonts, reporter).Run(options.progress);

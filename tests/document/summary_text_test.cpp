@@ -185,7 +185,6 @@ TEST(SummaryText, ResavingKeepsTheJpegBytesOfAnUnchangedPicture) {
   again.CBVariant = true;
   again.NameProject = "Var";
   EXPECT_EQ(Write(again)[26], "I_0_0_0Var.16.16./");
-  EXPECT_EQ(again.Current().Lines[0].Pictures[0].Name, "I_0_0_0");
 }
 
 // A one-question SummaryText with the given background line and line-0 text and pictures line.
