@@ -1,0 +1,211 @@
+#include "generator/index_page.h"
+
+#include <algorithm>
+
+#include "document/cp1251.h"
+#include "document/file_io.h"
+#include "generator/page_text.h"
+
+namespace kvizor {
+namespace {
+
+constexpr char kDq = '"';
+
+std::string Quoted(const std::string& value) { return kDq + value + kDq; }
+
+// Marks a byte that is not part of valid UTF-8 so that it still sorts in a fixed place, after all text.
+constexpr char32_t kStrayByteBase = 0x110000;
+
+char32_t LowerCase(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 0x20;
+  if (c < 0xC0) return c;
+  if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;  // Latin-1 capitals, not the multiplication sign
+  if (c >= 0x100 && c <= 0x17F) {
+    // Latin Extended-A pairs capital and small letter, mostly capital first; a few runs are shifted by one.
+    if (c == 0x130) return U'i';
+    if (c == 0x178) return 0xFF;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 1 ? c + 1 : c;
+    if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+    return c % 2 == 0 ? c + 1 : c;
+  }
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;  // Greek
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;                // Ѐ..Џ
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;                // А..Я
+  if (c >= 0x460 && c <= 0x52F) {
+    // Historic, Ukrainian, Kazakh and other Cyrillic capitals: capital first in each pair,
+    // except the run after the palochka, which is shifted by one.
+    if (c == 0x4C0) return 0x4CF;
+    if (c >= 0x4C1 && c <= 0x4CE) return c % 2 == 1 ? c + 1 : c;
+    if ((c >= 0x482 && c <= 0x489) || c == 0x4CF) return c;
+    return c % 2 == 0 ? c + 1 : c;
+  }
+  return c;
+}
+
+std::u32string SortKeyOf(const std::string& utf8) {
+  std::u32string key;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::size_t at = pos;
+    auto cp = DecodeUtf8(utf8, pos);
+    key.push_back(cp ? LowerCase(*cp) : kStrayByteBase + static_cast<unsigned char>(utf8[at]));
+  }
+  return key;
+}
+
+void AppendPercentByte(std::string& out, unsigned char b) {
+  static const char kHex[] = "0123456789ABCDEF";
+  out += '%';
+  out += kHex[b >> 4];
+  out += kHex[b & 0xF];
+}
+
+bool IsUnreservedInUrl(unsigned char b) {
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+         b == '_' || b == '~';
+}
+
+// Windows-1251 text of UTF-8, a character the code page lacks written as a decimal character reference.
+std::string Cp1251WithReferences(const std::string& utf8) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto cp = DecodeUtf8(utf8, pos).value_or(0xFFFD);
+    if (auto b = CodePointToCp1251(cp))
+      out.push_back(static_cast<char>(*b));
+    else
+      out += "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";";
+  }
+  return out;
+}
+
+class IndexWriter {
+ public:
+  IndexWriter(const TestDocument& doc, const FontCatalog& fonts)
+      : doc_(doc),
+        title_(doc.Questions.front().Lines[0].Format),
+        linkColour_(doc.Questions.front().Lines[1].Format.ColorShrift),
+        fonts_(fonts) {}
+
+  std::vector<std::string> Write(std::vector<std::string> names) {
+    SortPageNamesForIndex(names);
+    Line("<html>");
+    Line("");
+    Line("<head>");
+    Line(Win("  <title>Список тестов</title>"));
+    Line("</head>");
+    Line("");
+    BodyLine();
+    OpenParagraph();
+    Line(FontLine(title_.ColorShrift));
+    Line("      " + PageTextOf(doc_.Phrases.ZagolovokIndexFile, doc_.Output.System));
+    Line("    </font>");
+    CloseParagraph();
+    Line("<hr>");
+    for (const std::string& name : names) {
+      if (name == "index.htm") continue;
+      const IndexLink link = IndexLinkOf(name);
+      OpenParagraph();
+      Line("  <a href=" + Quoted(link.href) + ">");
+      Line(FontLine(linkColour_));
+      Line("      " + link.text);
+      Line("    </font>");
+      Line("  </a>");
+      CloseParagraph();
+    }
+    Line("</body>");
+    Line("</html>");
+    return std::move(out_);
+  }
+
+ private:
+  void Line(std::string text) { out_.push_back(std::move(text)); }
+
+  void BodyLine() {
+    const PageBackground& bg = doc_.Background;
+    std::string line = "<body ";
+    if (bg.PicturePresent) {
+      line += "background=" + Quoted("Images/fon.jpg");
+      if (bg.Bind) line += " bgproperties=" + Quoted("fixed");
+    }
+    if (bg.ColourOn) line += "bgcolor=" + Quoted(ColourNameOf(bg.ColourIndex));
+    Line(line + ">");
+  }
+
+  void OpenParagraph() {
+    std::string align;
+    if (title_.Vyravniv == 1) align = " align=" + Quoted("center");
+    if (title_.Vyravniv == 2) align = " align=" + Quoted("right");
+    Line("  <p" + align + ">");
+    if (IsItalic(title_.Nachert)) Line("  <i>");
+    if (IsBold(title_.Nachert)) Line("  <b>");
+  }
+
+  void CloseParagraph() {
+    if (IsBold(title_.Nachert)) Line("  </b>");
+    if (IsItalic(title_.Nachert)) Line("  </i>");
+    Line("  </p>");
+    Line("");
+  }
+
+  std::string FontLine(int colour) const {
+    std::string line = "    <font face=" + Quoted(fonts_.FontNameOf(title_.Shrift));
+    const std::string size = HtmlSizeOf(title_.Razmer);
+    if (size != "0") line += " size=" + Quoted(size);
+    return line + " color=" + Quoted(ColourNameOf(colour)) + ">";
+  }
+
+  const TestDocument& doc_;
+  const LineFormat& title_;
+  const int linkColour_;
+  const FontCatalog& fonts_;
+  std::vector<std::string> out_;
+};
+
+}  // namespace
+
+void SortPageNamesForIndex(std::vector<std::string>& names) {
+  std::vector<std::pair<std::u32string, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& n : names) keyed.emplace_back(SortKeyOf(n), std::move(n));
+  std::sort(keyed.begin(), keyed.end());
+  names.clear();
+  for (auto& [key, name] : keyed) names.push_back(std::move(name));
+}
+
+IndexLink IndexLinkOf(const std::string& nameUtf8) {
+  const std::string stem = nameUtf8.substr(0, nameUtf8.find('.'));
+  if (auto cp1251 = Utf8ToCp1251(nameUtf8)) return {*cp1251, *Utf8ToCp1251(stem)};
+  // The page is Windows-1251, so such a name cannot stand in it as it is; percent-encoded UTF-8 is what a
+  // browser sends for a link to it anyway.
+  IndexLink link;
+  for (char c : nameUtf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if (IsUnreservedInUrl(b))
+      link.href.push_back(c);
+    else
+      AppendPercentByte(link.href, b);
+  }
+  link.text = Cp1251WithReferences(stem);
+  return link;
+}
+
+std::vector<std::string> BuildIndexPage(const TestDocument& doc, const std::vector<std::string>& htmFileNamesUtf8,
+                                        const FontCatalog& fonts) {
+  return IndexWriter(doc, fonts).Write(htmFileNamesUtf8);
+}
+
+std::vector<std::string> BuildIndexPage(const TestDocument& doc, const std::vector<std::string>& htmFileNamesUtf8) {
+  return BuildIndexPage(doc, htmFileNamesUtf8, SystemFontCatalog());
+}
+
+std::vector<std::string> BuildIndexPageForFolder(const TestDocument& doc, const std::string& folderUtf8,
+                                                 const FontCatalog& fonts) {
+  return BuildIndexPage(doc, ListHtmFiles(folderUtf8), fonts);
+}
+
+std::vector<std::string> BuildIndexPageForFolder(const TestDocument& doc, const std::string& folderUtf8) {
+  return BuildIndexPage(doc, ListHtmFiles(folderUtf8), SystemFontCatalog());
+}
+
+}  // namespace kvizor

@@ -1,0 +1,46 @@
+#include "generator/page_date.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string_view>
+
+namespace kvizor {
+namespace {
+
+std::string FormatDate(const std::tm& tm) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+  return buffer;
+}
+
+// Reproducible-builds convention: decimal digits only; anything else is ignored, not guessed at.
+std::optional<std::time_t> SourceDateEpoch() {
+  const char* value = std::getenv("SOURCE_DATE_EPOCH");
+  if (value == nullptr) return std::nullopt;
+  const std::string_view text(value);
+  if (text.empty()) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  long long seconds = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return static_cast<std::time_t>(seconds);
+}
+
+}  // namespace
+
+std::string PageDateText() {
+  if (auto epoch = SourceDateEpoch()) {
+    std::tm tm{};
+    if (gmtime_r(&*epoch, &tm) != nullptr) return FormatDate(tm);
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return FormatDate(tm);
+}
+
+}  // namespace kvizor
