@@ -47,7 +47,7 @@ Status PageGenerationPort::RunGeneration(const TestDocument& doc, ScriptTexts& t
 }
 
 std::vector<std::string> PageGenerationPort::BuildIndexPage(const TestDocument& doc, const std::string& folderUtf8) {
-  return BuildIndexPageForFolder(doc, folderUtf8);
+  return BuildIndexPageForFolder(doc, folderUtf8, fonts_);
 }
 
 }  // namespace kvizor
