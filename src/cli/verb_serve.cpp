@@ -1,12 +1,189 @@
-#include <cstdio>
+// kvizor-cli serve: the server panel's "Открыть" and "Включить" without the window.
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "browser/layer.h"
+#include "document/cp1251.h"
+#include "server/host_names.h"
+#include "server/server_panel.h"
+#include "server/web_server.h"
 #include "verbs.h"
 
 namespace kvizor::cli {
+namespace {
 
-int RunServe(const Args&) {
-  std::fputs("kvizor-cli: serve is not available in this build\n", stderr);
-  return kExitFailure;
+constexpr const char* kSynopsis = "serve DIR [--port N] [--host ADDR] [--document NAME] [--no-layer]";
+// The panel moves on by one port per press; the command line gives up after this many.
+constexpr int kMaxPortTries = 20;
+
+// The server's events, carried to the main thread, which alone touches the panel (as the window's
+// thread would).
+class EventQueue {
+ public:
+  EventQueue() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~EventQueue() { ::close(fd_); }
+  int fd() const { return fd_; }
+  void Post(std::function<void()> event) {
+    bool wasEmpty;
+    {
+      std::lock_guard lock(mutex_);
+      wasEmpty = events_.empty();
+      events_.push_back(std::move(event));
+    }
+    // One wake-up per batch: under load the main thread takes many events at a time.
+    if (wasEmpty) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] ssize_t n = ::write(fd_, &one, sizeof one);
+    }
+  }
+  void RunPending() {
+    std::uint64_t value;
+    [[maybe_unused]] ssize_t n = ::read(fd_, &value, sizeof value);
+    std::deque<std::function<void()>> events;
+    {
+      std::lock_guard lock(mutex_);
+      events.swap(events_);
+    }
+    for (auto& e : events) e();
+  }
+
+ private:
+  int fd_;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> events_;
+};
+
+void PrintCore(std::FILE* out, const std::string& coreText) {
+  std::fprintf(out, "%s\n", Cp1251ToUtf8(coreText).c_str());
+  std::fflush(out);
+}
+
+}  // namespace
+
+int RunServe(const Args& args) {
+  std::string dir;
+  std::string host;
+  std::string document = "index.htm";
+  int port = server::kDefaultPort;
+  bool layer = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    std::string text;
+    if (a == "--port") {
+      if (!value(text)) return Usage(kSynopsis);
+      char* end = nullptr;
+      long p = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || p < 1 || p > 65535) return Usage(kSynopsis);
+      port = static_cast<int>(p);
+    } else if (a == "--host") {
+      if (!value(host)) return Usage(kSynopsis);
+    } else if (a == "--document") {
+      if (!value(document) || document.empty()) return Usage(kSynopsis);
+    } else if (a == "--no-layer") {
+      layer = false;
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage(kSynopsis);
+    } else if (dir.empty()) {
+      dir = a;
+    } else {
+      return Usage(kSynopsis);
+    }
+  }
+  if (dir.empty()) return Usage(kSynopsis);
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "kvizor-cli: %s is not a folder\n", dir.c_str());
+    return kExitFailure;
+  }
+
+  // Before any thread exists, so that every thread inherits the mask and only the signalfd sees them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  const int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+
+  EventQueue queue;
+  server::TWebServer webServer;
+  server::ServerPanel panel(webServer, port);
+  webServer.SetListenAddress(host.empty() ? "0.0.0.0" : host);
+  if (layer) {
+    webServer.SetPageLayer(server::PageLayer{
+        [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); },
+        [](std::string_view page) { return browser::InjectLayer(page); }});
+  }
+
+  std::size_t linesShown = 0;
+  auto showNewClientLines = [&] {
+    const auto& lines = panel.View().clientLines;
+    if (lines.size() < linesShown) linesShown = 0;
+    for (; linesShown < lines.size(); ++linesShown) PrintCore(stdout, lines[linesShown]);
+  };
+  server::ClientNames names([&](std::uint64_t, const std::string& name, const std::string& address) {
+    queue.Post([&, name, address] {
+      panel.OnClientNamed(name, address);
+      showNewClientLines();
+    });
+  });
+  webServer.SetEvents(server::ServerEvents{
+      [&] { queue.Post([&] { panel.OnListen(); }); },
+      [&](const server::AcceptedClient& client) {
+        queue.Post([&] { panel.OnConnectionAccepted(); });
+        names.Enqueue(client.sequence, client.address);
+      },
+      [&](std::uint64_t, server::ReplyOutcome outcome) {
+        queue.Post([&, outcome] { panel.OnConnectionHandled(outcome == server::ReplyOutcome::kFailed); });
+      }});
+
+  // As "Открыть" with a page of the folder picked; a folder the code page cannot name is served as is.
+  std::string page = dir;
+  if (page.back() != '/') page += "/";
+  page += document;
+  if (auto corePage = Utf8ToCp1251(page)) {
+    panel.PressOpen(*corePage, server::kOpenDialogPageEntry);
+  } else {
+    webServer.SetMainDocument(server::PageFileName(document));
+    webServer.SetServedFolder(dir);
+  }
+
+  for (int attempt = 0; attempt < kMaxPortTries && !webServer.Listening(); ++attempt) {
+    panel.PressStartStop(false);
+    for (const std::string& message : panel.TakeMessages()) PrintCore(stderr, message);
+  }
+  if (!webServer.Listening()) {
+    std::fprintf(stderr, "kvizor-cli: no free port after %d tries\n", kMaxPortTries);
+    return kExitFailure;
+  }
+  const std::string shownHost = host.empty() || host == "0.0.0.0" ? webServer.LocalHostName() : host;
+  std::printf("http://%s:%d/\n", shownHost.c_str(), webServer.BoundPort());
+  std::fflush(stdout);
+
+  for (;;) {
+    pollfd fds[2] = {{signalFd, POLLIN, 0}, {queue.fd(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents & POLLIN) queue.RunPending();
+    if (fds[0].revents & POLLIN) break;
+  }
+  panel.PressStartStop(false);  // switches off: stops listening and closes every connection
+  queue.RunPending();
+  ::close(signalFd);
+  return kExitOk;
 }
 
 }  // namespace kvizor::cli

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <random>
 
 #include <dirent.h>
@@ -15,10 +16,13 @@ namespace {
 Failure Errno(const std::string& path) { return Failure{path, std::strerror(errno)}; }
 
 std::string TemporaryNameFor(const std::string& path) {
-  // Unique per process and call so two saves never share a temporary file.
-  static thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
-  char buf[40];
-  std::snprintf(buf, sizeof buf, ".%llx.tmp", static_cast<unsigned long long>(rng()));
+  // The process id keeps a forked child (or a second copy of the program) off this process's names;
+  // the counter and a random part keep successive calls apart.
+  static std::atomic<unsigned long long> counter{0};
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  char buf[80];
+  std::snprintf(buf, sizeof buf, ".%ld.%llu.%llx.tmp", static_cast<long>(::getpid()), counter.fetch_add(1),
+                static_cast<unsigned long long>(rng() & 0xFFFFFF));
   auto [folder, name] = SplitPath(path);
   return JoinPath(folder, "." + name + buf);
 }
@@ -38,8 +42,14 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 Status WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  const std::string temp = TemporaryNameFor(path);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  std::string temp;
+  int fd = -1;
+  // A leftover from a killed save may hold a name; another name is tried rather than giving up.
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = TemporaryNameFor(path);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return Errno(path);
   if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
     Failure f = Errno(path);

@@ -360,14 +360,14 @@ class Reader {
 bool LoadSummaryText(const std::string& summary, const std::string& folder, TestDocument& doc,
                      const FontCatalog& fonts, LoadReporter& reporter, const LoadOptions& options) {
   const std::vector<std::string_view> lines = SplitLineViews(summary);
+  const bool variantsBefore = doc.CBVariant;
   try {
     if (lines.size() < kSummaryHeaderLines) throw Damaged{};
     Reader(lines, folder, doc, fonts, reporter).Run(options.progress);
   } catch (const Damaged&) {
-    const std::string name = doc.NameProject, projectFolder = doc.ProjectFolder;
+    // Nothing read from a damaged text survives, the variants switch included.
     ResetDocument(doc);
-    doc.NameProject = name;
-    doc.ProjectFolder = projectFolder;
+    doc.CBVariant = variantsBefore;
     reporter.Message(DamagedFileMessage());
     return false;
   }

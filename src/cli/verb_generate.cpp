@@ -1,0 +1,104 @@
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "console.h"
+#include "document/file_commands.h"
+#include "document/fonts.h"
+#include "generator/generation.h"
+#include "verbs.h"
+
+namespace kvizor::cli {
+namespace {
+
+constexpr const char* kGenerateUsage =
+    "generate PROJECT.qtx [--system unicode|ascii|vbscript-ie5|vbscript-ie3] [--errors] [--sequential] "
+    "[--indicator] [--wordwrap] [--kazakh] [--out DIR]";
+
+struct GenerateOptions {
+  std::string project;
+  std::string outDir;
+  PageSystem system = PageSystem::RBSystem4;
+  bool errors = false, sequential = false, indicator = false, wordwrap = false, kazakh = false;
+};
+
+bool ParseSystem(const std::string& name, PageSystem& system) {
+  if (name == "unicode") system = PageSystem::RBSystem4;
+  else if (name == "ascii") system = PageSystem::RBSystem3;
+  else if (name == "vbscript-ie5") system = PageSystem::RBSystem1;
+  else if (name == "vbscript-ie3") system = PageSystem::RBSystem2;
+  else return false;
+  return true;
+}
+
+bool Parse(const Args& args, GenerateOptions& o) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--system") {
+      if (++i >= args.size() || !ParseSystem(args[i], o.system)) return false;
+    } else if (a == "--out") {
+      if (++i >= args.size() || args[i].empty()) return false;
+      o.outDir = args[i];
+    } else if (a == "--errors") {
+      o.errors = true;
+    } else if (a == "--sequential") {
+      o.sequential = true;
+    } else if (a == "--indicator") {
+      o.indicator = true;
+    } else if (a == "--wordwrap") {
+      o.wordwrap = true;
+    } else if (a == "--kazakh") {
+      o.kazakh = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return false;
+    } else if (o.project.empty()) {
+      o.project = a;
+    } else {
+      return false;
+    }
+  }
+  return !o.project.empty();
+}
+
+std::string WorkingFolder() {
+  char buf[PATH_MAX];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+}  // namespace
+
+int RunGenerate(const Args& args) {
+  GenerateOptions o;
+  if (!Parse(args, o)) return Usage(kGenerateUsage);
+
+  const FontCatalog& fonts = SystemFontCatalog();
+  TestDocument doc;
+  ScriptTexts texts;
+  PageGenerationPort port(fonts);
+  HeadlessWindows windows([](const std::string& text) { PrintMessage(text); });
+  ProjectController controller(doc, texts, fonts, port, windows, WorkingFolder());
+  controller.Start();
+
+  // The script font decides the default font of lines the loader creates, so it is set before the load.
+  doc.ScriptFont = o.kazakh ? ScriptFontMode::Kazakh : ScriptFontMode::Russian;
+  if (!controller.OpenProject(o.project)) return kExitDamaged;
+
+  // Opening resets the page options; the command line sets them for this save.
+  doc.Output.System = o.system;
+  doc.Output.CBError = o.errors;
+  doc.Output.CBNoRnd = o.sequential;
+  doc.Output.CBIndicator = o.indicator;
+  doc.Output.CBWordWrap = o.wordwrap;
+
+  if (!o.outDir.empty()) {
+    if (Status failed = controller.MoveProjectTo(o.outDir)) {
+      std::fprintf(stderr, "kvizor-cli: %s\n", failed->Describe().c_str());
+      return kExitFailure;
+    }
+  }
+  return controller.SaveUnderProjectName() == CommandOutcome::Done ? kExitOk : kExitFailure;
+}
+
+}  // namespace kvizor::cli

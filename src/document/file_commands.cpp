@@ -1,0 +1,474 @@
+#include "document/file_commands.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "document/cp1251.h"
+#include "document/file_io.h"
+#include "document/project_folder.h"
+
+namespace kvizor {
+namespace {
+
+// Paths and system texts on screen: a character the code page lacks becomes "?", which is still enough
+// for the teacher to recognise the file.
+std::string ToCp1251Lossy(const std::string& utf8) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    auto cp = DecodeUtf8(utf8, pos);
+    auto byte = cp ? CodePointToCp1251(*cp) : std::nullopt;
+    out += byte ? static_cast<char>(*byte) : '?';
+  }
+  return out;
+}
+
+// The reasons a teacher meets (a full stick, a write-protected folder, a folder removed meanwhile) in the
+// program's language; anything rarer is shown as the system words it.
+std::string ReasonText(const std::string& reason) {
+  struct Known {
+    int code;
+    const char* text;
+  };
+  static const Known known[] = {
+      {ENOSPC, "на диске нет места"},
+      {EDQUOT, "исчерпана квота диска"},
+      {EACCES, "нет прав на запись"},
+      {EPERM, "нет прав на запись"},
+      {EROFS, "диск защищён от записи"},
+      {ENOENT, "папка не найдена"},
+      {ENOTDIR, "папка не найдена"},
+      {EISDIR, "на месте файла стоит папка"},
+      {EIO, "ошибка чтения или записи диска"},
+  };
+  for (const Known& k : known)
+    if (reason == std::strerror(k.code)) return Win(k.text);
+  return ToCp1251Lossy(reason);
+}
+
+std::string AbsoluteFolder(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::path p = folder.empty() ? std::filesystem::current_path(ec) : std::filesystem::absolute(folder, ec);
+  std::string s = p.lexically_normal().string();
+  while (s.size() > 1 && s.back() == kPathSeparator) s.pop_back();
+  return s;
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto cut = path.rfind(kPathSeparator);
+  if (cut == std::string::npos) return {};
+  return path.substr(0, cut == 0 ? 1 : cut);
+}
+
+std::string FileNameOf(const std::string& path) {
+  const auto cut = path.rfind(kPathSeparator);
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == kPathSeparator; }
+
+// A path from a dialog or the command line; a relative one is taken from `folder`, never from the
+// process's working folder.
+std::string Resolve(const std::string& folder, const std::string& path) {
+  return IsAbsolute(path) ? path : JoinPath(folder, path);
+}
+
+class WindowReporter : public LoadReporter {
+ public:
+  explicit WindowReporter(FileCommandWindows& windows) : windows_(windows) {}
+  void Message(const std::string& text) override { windows_.ShowMessage(text); }
+
+ private:
+  FileCommandWindows& windows_;
+};
+
+bool SamePhrases(const KeyPhrases& a, const KeyPhrases& b) {
+  return a.Zagolovok == b.Zagolovok && a.ZagolovokTime == b.ZagolovokTime && a.ZagolovokError == b.ZagolovokError &&
+         a.ZagolovokTrue == b.ZagolovokTrue && a.ZagolovokIndexFile == b.ZagolovokIndexFile;
+}
+
+bool SameGrades(const GradeScale& a, const GradeScale& b) {
+  return a.Texts == b.Texts && a.P12 == b.P12 && a.P23 == b.P23 && a.P34 == b.P34 && a.P45 == b.P45;
+}
+
+}  // namespace
+
+const std::string& SaveQuestionTitle() {
+  static const std::string text = Win("Подтвердите сохранение");
+  return text;
+}
+const std::string& SaveQuestionText() {
+  static const std::string text = Win("Сохранить работу?");
+  return text;
+}
+const std::string& SaveDialogFilter() {
+  static const std::string text = Win("файлы *.QTX|*.QTX");
+  return text;
+}
+const std::string& OpenDialogFilter() {
+  static const std::string text = Win("Текст скрипта (*.qtx)|*.qtx|HTML-страница (*.htm,*.html)|*.htm; *.html");
+  return text;
+}
+const std::string& DiscardQuestionTitle() {
+  static const std::string text = Win("Подтвердите открытие");
+  return text;
+}
+const std::string& DiscardQuestionText() {
+  static const std::string text = Win("Извините, набранный тест не сохранён и будет потерян. Открыть файл?");
+  return text;
+}
+
+std::string CaptionOf(const std::string& nameCp1251) { return "KVIZOR - " + nameCp1251; }
+
+std::string WriteFailureMessage(const Failure& failure) {
+  return Win("Извините, не удалось записать файл ") + ToCp1251Lossy(failure.path) + " (" +
+         ReasonText(failure.reason) + Win("). Работа не сохранена, проект остался открытым.");
+}
+
+bool DocumentHasTypedContent(const TestDocument& doc) {
+  for (const Question& q : doc.Questions)
+    for (const TestLine& line : q.Lines) {
+      if (!line.Text.empty()) return true;
+      for (const PictureSlot& slot : line.Pictures)
+        if (slot.HasPicture()) return true;
+    }
+  const PageBackground fresh;
+  return !SamePhrases(doc.Phrases, DefaultKeyPhrases()) || !SameGrades(doc.Grades, DefaultGradeScale()) ||
+         doc.Background.ColourOn != fresh.ColourOn || doc.Background.PicturePresent != fresh.PicturePresent;
+}
+
+std::string PagePathOf(const std::string& pathUtf8) {
+  // The extension is looked for in the file name only; a path written with "\" is accepted too.
+  const auto nameStart = pathUtf8.find_last_of("/\\");
+  const auto dot = pathUtf8.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart);
+  return (hasExtension ? pathUtf8.substr(0, dot) : pathUtf8) + kPageExtension;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+ProjectController::ProjectController(TestDocument& doc, ScriptTexts& texts, const FontCatalog& fonts,
+                                     GenerationPort& port, FileCommandWindows& windows, std::string startFolderUtf8)
+    : doc_(doc),
+      texts_(texts),
+      fonts_(fonts),
+      port_(port),
+      windows_(windows),
+      currentFolder_(AbsoluteFolder(startFolderUtf8)) {
+  saveAsVisible_ = doc_.CBVariant;
+}
+
+void ProjectController::Start() {
+  windows_.ShowCurrentFolder(currentFolder_);
+  ShowSaveCommands(projectOpen_, saveAsVisible_);
+  ProposeProjectName();
+}
+
+void ProjectController::ShowSaveCommands(bool save, bool saveAs) {
+  saveAsVisible_ = saveAs;
+  windows_.SetSaveCommandsVisible(save, saveAs);
+}
+
+void ProjectController::SetCaptionToName() {
+  caption_ = CaptionOf(doc_.NameProject);
+  windows_.SetCaption(caption_);
+}
+
+ProgressFn ProjectController::Progress() {
+  return [this](int position, int maximum) { windows_.Progress(position, maximum); };
+}
+
+std::string ProjectController::ProjectPagePath() const {
+  return JoinPath(doc_.ProjectFolder, Cp1251ToUtf8(doc_.NameProject)) + kPageExtension;
+}
+
+std::string ProjectController::DialogFolder() const {
+  return doc_.ProjectFolder.empty() ? currentFolder_ : doc_.ProjectFolder;
+}
+
+// --- settings window ---------------------------------------------------------------------------------------
+
+void ProjectController::ProposeProjectName() {
+  if (doc_.Background.BindEnabled || nameTyped_) return;
+  doc_.NameProject = DefaultProjectName(currentFolder_);
+  windows_.ShowProjectName(doc_.NameProject);
+  SetCaptionToName();
+}
+
+void ProjectController::FolderBrowserChanged(const std::string& folderUtf8) {
+  if (projectOpen_ || doc_.LoadedFromFile || doc_.CBVariant) return;
+  currentFolder_ = AbsoluteFolder(folderUtf8);
+  ProposeProjectName();
+}
+
+void ProjectController::NameFieldClicked() { nameTyped_ = true; }
+
+bool ProjectController::NameFieldEdited(const std::string& nameUtf8) {
+  if (projectOpen_) return false;  // the field is locked for the project's life
+  auto name = Utf8ToCp1251(nameUtf8);
+  if (!name) {
+    windows_.ShowMessage(NameProblemMessage(NameProblem::NotInCodePage));
+    return false;
+  }
+  nameTyped_ = true;
+  doc_.NameProject = *name;
+  return true;
+}
+
+bool ProjectController::SetVariants(bool on) {
+  if (on && CheckProjectName(doc_.NameProject, true) == NameProblem::PointWithVariants) {
+    windows_.ShowMessage(NameProblemMessage(NameProblem::PointWithVariants));
+    return false;
+  }
+  doc_.CBVariant = on;
+  ShowSaveCommands(projectOpen_, on);
+  return true;
+}
+
+CommandOutcome ProjectController::CreateProject() {
+  if (doc_.LoadedFromFile) {
+    TakeLoadedProject();
+    return CommandOutcome::Done;
+  }
+  if (projectOpen_) return CommandOutcome::Unavailable;
+  if (NameProblem problem = CheckProjectName(doc_.NameProject, doc_.CBVariant); problem != NameProblem::None) {
+    windows_.ShowMessage(NameProblemMessage(problem));
+    return CommandOutcome::Refused;
+  }
+  currentFolder_ = CreateProjectFolder(currentFolder_, doc_.NameProject);
+  doc_.ProjectFolder = currentFolder_;
+  projectOpen_ = true;
+  windows_.SetPictureCommandsEnabled(true);
+  windows_.ShowCurrentFolder(currentFolder_);
+  windows_.SetProjectFieldsLocked(true);
+  SetCaptionToName();
+  ShowSaveCommands(true, doc_.CBVariant);
+  return CommandOutcome::Done;
+}
+
+void ProjectController::TakeLoadedProject() {
+  currentFolder_ = doc_.ProjectFolder;
+  projectOpen_ = true;
+  windows_.SetPictureCommandsEnabled(true);
+  windows_.ShowCurrentFolder(currentFolder_);
+  windows_.ShowProjectName(doc_.NameProject);
+  windows_.SetProjectFieldsLocked(true);
+  SetCaptionToName();
+  ShowSaveCommands(true, doc_.CBVariant);
+}
+
+void ProjectController::CloseProject() {
+  projectOpen_ = false;
+  // A document that no longer belongs to a folder must not write pictures into the folder it came from.
+  doc_.ProjectFolder.clear();
+  ShowSaveCommands(false, saveAsVisible_);
+}
+
+void ProjectController::OnDocumentReset(TestDocument&) {
+  windows_.SetProjectFieldsLocked(false);
+  windows_.SetPictureCommandsEnabled(false);
+  ProposeProjectName();
+  windows_.DocumentReplaced();
+  windows_.ScriptTextsChanged();
+}
+
+// --- saving ----------------------------------------------------------------------------------------------
+
+CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
+  std::vector<std::string> files = {baseUtf8 + kPageExtension, baseUtf8 + kProjectFileExtension};
+  if (doc_.CBVariant) files.push_back(JoinPath(FolderOf(baseUtf8), kIndexPageName));
+  const std::string images = doc_.ProjectFolder.empty() ? std::string() : JoinPath(doc_.ProjectFolder, kImagesFolderName);
+  auto guard = SaveGuard::Begin(images, files);
+  if (!guard) {
+    windows_.ShowMessage(WriteFailureMessage(guard.error()));
+    return CommandOutcome::Failed;
+  }
+  Status failed = port_.RunGeneration(doc_, texts_, Progress());
+  if (!failed) failed = WriteProjectFiles(baseUtf8, doc_, texts_, port_);
+  windows_.ScriptTextsChanged();
+  if (failed) {
+    guard.value()->Restore();
+    windows_.ShowMessage(WriteFailureMessage(*failed));
+    return CommandOutcome::Failed;
+  }
+  guard.value()->Keep();
+  return CommandOutcome::Done;
+}
+
+CommandOutcome ProjectController::SaveUnderProjectName() {
+  if (!projectOpen_) return CommandOutcome::Unavailable;
+  if (doc_.NameProject.empty()) return SaveAs();
+  CommitCurrentQuestion(doc_);
+  return SaveTo(JoinPath(doc_.ProjectFolder, Cp1251ToUtf8(doc_.NameProject)));
+}
+
+void ProjectController::PreviewIfScriptTab(const std::string& pagePathUtf8) {
+  if (windows_.ScriptTabActive()) windows_.ShowPreview(pagePathUtf8);
+}
+
+CommandOutcome ProjectController::Save() {
+  if (!projectOpen_) return CommandOutcome::Unavailable;
+  // A new project with variants gets its first test name from the teacher.
+  if ((doc_.CBVariant && FolderHasNoPage(doc_.ProjectFolder)) || doc_.NameProject.empty()) return SaveAs();
+  const CommandOutcome outcome = SaveUnderProjectName();
+  if (outcome == CommandOutcome::Done) PreviewIfScriptTab(ProjectPagePath());
+  return outcome;
+}
+
+CommandOutcome ProjectController::SaveAs() {
+  const std::string start = DialogFolder();
+  auto chosen = windows_.ChooseSavePath(start, SaveDialogFilter());
+  if (!chosen || chosen->empty()) return CommandOutcome::Cancelled;
+  const std::string path = Resolve(start, *chosen);
+  std::string name = FileNameOf(path);
+  // Only the extension the dialog adds is dropped; "Test2.QTX" stays a name of its own.
+  const std::string ext = kProjectFileExtension;
+  if (name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+    name.erase(name.size() - ext.size());
+  const std::string base = JoinPath(FolderOf(path), name);
+  if (NameProblem problem = CheckTypedProjectName(name, doc_.CBVariant); problem != NameProblem::None) {
+    windows_.ShowMessage(NameProblemMessage(problem));
+    return CommandOutcome::Refused;
+  }
+  CommitCurrentQuestion(doc_);
+  // The run already uses the new name: with variants it ends every picture stem, and the pictures of the
+  // test saved under the old name must not be overwritten by this one's.
+  const std::string previousName = doc_.NameProject;
+  doc_.NameProject = *Utf8ToCp1251(name);
+  const CommandOutcome outcome = SaveTo(base);
+  if (outcome != CommandOutcome::Done) {
+    doc_.NameProject = previousName;
+    return outcome;
+  }
+  rememberedPagePath_ = base + kPageExtension;
+  windows_.ShowProjectName(doc_.NameProject);
+  SetCaptionToName();
+  PreviewIfScriptTab(base + kPageExtension);
+  return CommandOutcome::Done;
+}
+
+CommandOutcome ProjectController::Generate() {
+  if (doc_.CBVariant && FolderHasNoPage(doc_.ProjectFolder)) return SaveAs();
+  if (!projectOpen_) {
+    // Never saved: the texts are brought up to date for the script window and nothing is written.
+    CommitCurrentQuestion(doc_);
+    Status failed = port_.RunGeneration(doc_, texts_, Progress());
+    windows_.ScriptTextsChanged();
+    if (failed) {
+      windows_.ShowMessage(WriteFailureMessage(*failed));
+      return CommandOutcome::Failed;
+    }
+    return CommandOutcome::Done;
+  }
+  if (doc_.NameProject.empty()) return SaveAs();
+  const CommandOutcome outcome = SaveUnderProjectName();
+  if (outcome == CommandOutcome::Done) windows_.ShowPreview(ProjectPagePath());
+  return outcome;
+}
+
+// --- leaving a project -----------------------------------------------------------------------------------
+
+CommandOutcome ProjectController::AskAndSave(bool withCancel) {
+  if (!projectOpen_) return CommandOutcome::Done;
+  switch (windows_.Ask(QuestionBox{SaveQuestionTitle(), SaveQuestionText(), withCancel})) {
+    case Answer::Yes: return SaveUnderProjectName();
+    case Answer::No: return CommandOutcome::Done;
+    case Answer::Cancel: return withCancel ? CommandOutcome::Cancelled : CommandOutcome::Done;
+  }
+  return CommandOutcome::Cancelled;
+}
+
+CommandOutcome ProjectController::New() {
+  if (CommandOutcome asked = AskAndSave(true); asked != CommandOutcome::Done) return asked;
+  ResetDocument(doc_, &texts_, this);
+  CloseProject();
+  ShowSaveCommands(false, false);
+  windows_.ResetServerPanel();
+  return CommandOutcome::Done;
+}
+
+CommandOutcome ProjectController::Open() {
+  const bool wasOpen = projectOpen_;
+  if (wasOpen) {
+    if (CommandOutcome asked = AskAndSave(true); asked != CommandOutcome::Done) return asked;
+    ResetDocument(doc_, &texts_, this);
+    // The reset document belongs to no folder any more: offering "Сохранить" now would write an empty
+    // test over the project just left.
+    CloseProject();
+    ShowSaveCommands(false, false);
+  }
+  auto choice = windows_.ChooseOpenPath(currentFolder_, OpenDialogFilter(), OpenEntry::ProjectFile);
+  if (!choice || choice->path.empty()) return CommandOutcome::Cancelled;
+  const std::string path = Resolve(currentFolder_, choice->path);
+  if (choice->entry == OpenEntry::HtmlPage) {
+    rememberedPagePath_ = PagePathOf(path);
+    return CommandOutcome::Done;
+  }
+  if (!wasOpen && DocumentHasTypedContent(doc_) &&
+      windows_.Ask(QuestionBox{DiscardQuestionTitle(), DiscardQuestionText(), false}) != Answer::Yes)
+    return CommandOutcome::Cancelled;
+  return OpenProject(path) ? CommandOutcome::Done : CommandOutcome::Failed;
+}
+
+bool ProjectController::OpenProject(const std::string& pathUtf8) {
+  const std::string path = Resolve(currentFolder_, pathUtf8);
+  WindowReporter reporter(windows_);
+  LoadOptions options;
+  options.progress = Progress();
+  const bool loaded = LoadProjectFile(path, doc_, fonts_, reporter, &texts_, options);
+  rememberedPagePath_ = PagePathOf(path);
+  if (loaded) {
+    TakeLoadedProject();
+    windows_.MatchServerInsertToOpen();
+    windows_.DocumentReplaced();
+    windows_.ScriptTextsChanged();
+  } else {
+    CloseProject();
+    OnDocumentReset(doc_);
+  }
+  return loaded;
+}
+
+Status ProjectController::MoveProjectTo(const std::string& folderUtf8) {
+  const std::string folder = AbsoluteFolder(folderUtf8);
+  if (Status s = MakeDirectory(folder)) return s;
+  if (Status s = MakeDirectory(JoinPath(folder, kImagesFolderName))) return s;
+  const std::string oldBackground = BackgroundPicturePath(doc_.ProjectFolder);
+  if (!doc_.ProjectFolder.empty() && folder != doc_.ProjectFolder && FileExists(oldBackground)) {
+    auto bytes = ReadWholeFile(oldBackground);
+    if (!bytes) return bytes.error();
+    if (Status s = WriteFileAtomically(BackgroundPicturePath(folder), bytes.value())) return s;
+  }
+  doc_.ProjectFolder = folder;
+  currentFolder_ = folder;
+  return std::nullopt;
+}
+
+bool ProjectController::Exit() {
+  if (closing_) return true;
+  if (projectOpen_) {
+    if (AskAndSave(true) != CommandOutcome::Done) return false;
+    questionAnswered_ = true;
+    CloseDownProject();
+  }
+  return true;
+}
+
+bool ProjectController::MainWindowClosing() {
+  if (closing_ || questionAnswered_) return true;
+  if (AskAndSave(false) != CommandOutcome::Done) return false;
+  CloseDownProject();
+  return true;
+}
+
+void ProjectController::CloseDownProject() {
+  if (closing_) return;
+  ResetDocument(doc_, &texts_);
+  windows_.ReleaseForClosing();
+  closing_ = true;
+  windows_.StopWebServer();
+}
+
+}  // namespace kvizor

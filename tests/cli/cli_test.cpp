@@ -1,0 +1,153 @@
+// kvizor-cli as scripts use it: exit codes, what it writes and what it leaves alone.
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "document/cp1251.h"
+#include "document/jpeg.h"
+#include "document/packed_code.h"
+#include "document/summary_text.h"
+#include "test_support.h"
+
+namespace kvizor {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::ScratchFolder;
+using testing_support::WriteFile;
+
+struct CliRun {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+CliRun RunCli(const std::string& args, const std::string& folder) {
+  const std::string errFile = folder + "/.stderr";
+  const std::string cmd = std::string(KVIZOR_CLI) + " " + args + " 2>" + Quote(errFile);
+  FILE* p = ::popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = ::pclose(p);
+  CliRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(errFile)};
+  std::filesystem::remove(errFile);
+  return r;
+}
+
+// A two-question test: a single choice with a picture before its first letter, and a typed answer.
+std::string FixtureSummary() {
+  std::vector<std::string> lines = {"v1.8", "2", Win("Тема"), Win("Время"), Win("Ошибок"),
+                                    Win("Правильных ответов"), "", "0", ".00", "25", "45", "65", "85",
+                                    "g1", "g2", "g3", "g4", "g5"};
+  auto block = [&](const std::string& kol, const std::string& prav, const std::vector<std::string>& texts,
+                   const std::string& firstPictures) {
+    lines.push_back(kol);
+    lines.push_back(prav);
+    for (std::size_t k = 0; k < 6; ++k) {
+      const std::string text = k < texts.size() ? texts[k] : "";
+      for (const char* f : {"0", "0", "Arial", "10", "00"}) lines.push_back(f);
+      lines.push_back(text);
+      lines.push_back(k == 0 && !firstPictures.empty() ? firstPictures : std::string(text.size(), '/'));
+    }
+  };
+  block("2", "1", {Win("Да или нет? "), Win("Да "), Win("Нет ")}, "I_0_0_0.10.10.///////////");
+  block("1", Win("строка"), {Win("Столица? "), Win("Астана ")}, "");
+  return JoinLines(lines);
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir.Sub("Images"));
+    jpeg = std::get<std::string>(EncodeJpeg(testing_support::TestImage(10, 10), 70));
+    WriteFile(dir.Sub("Images/I_0_0_0.jpg"), jpeg);
+    WriteFile(dir.Sub("Test.qtx"), PackSummaryText(FixtureSummary()));
+  }
+  ScratchFolder dir;
+  std::string jpeg;
+};
+
+TEST_F(CliTest, WrongCallsExit64) {
+  for (const char* args : {"", "frobnicate", "pack onlyone", "summary", "generate", "generate x.qtx --system ie9",
+                           "generate x.qtx --bogus", "unpack a b c"}) {
+    EXPECT_EQ(RunCli(args, dir.path()).exitCode, 64) << args;
+  }
+  CliRun help = RunCli("--help", dir.path());
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* verb : {"pack", "unpack", "summary", "generate", "serve"})
+    EXPECT_NE(help.out.find(verb), std::string::npos) << verb;
+}
+
+TEST_F(CliTest, PackUnpackAndSummary) {
+  WriteFile(dir.Sub("t.txt"), FixtureSummary());
+  ASSERT_EQ(RunCli("pack " + Quote(dir.Sub("t.txt")) + " " + Quote(dir.Sub("p.qtx")), dir.path()).exitCode, 0);
+  EXPECT_EQ(ReadFile(dir.Sub("p.qtx")), PackSummaryText(FixtureSummary()));
+  ASSERT_EQ(RunCli("unpack " + Quote(dir.Sub("p.qtx")) + " " + Quote(dir.Sub("u.txt")), dir.path()).exitCode, 0);
+  EXPECT_EQ(ReadFile(dir.Sub("u.txt")), FixtureSummary());
+
+  CliRun summary = RunCli("summary " + Quote(dir.Sub("Test.qtx")), dir.path());
+  EXPECT_EQ(summary.exitCode, 0);
+  EXPECT_EQ(summary.out, FixtureSummary());
+  EXPECT_EQ(summary.err, "");
+  EXPECT_EQ(ReadFile(dir.Sub("Images/I_0_0_0.jpg")), jpeg);  // summary writes no picture
+}
+
+TEST_F(CliTest, DamagedProjectExits2AndWritesNothing) {
+  WriteFile(dir.Sub("Bad.qtx"), "garbage that is no packed code");
+  for (const char* verb : {"summary", "generate"}) {
+    CliRun r = RunCli(std::string(verb) + " " + Quote(dir.Sub("Bad.qtx")), dir.path());
+    EXPECT_EQ(r.exitCode, 2) << verb;
+    EXPECT_NE(r.err.find("Извините, файл с данными испорчен."), std::string::npos) << r.err;  // UTF-8
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Sub("Bad.htm")));
+  EXPECT_EQ(RunCli("unpack " + Quote(dir.Sub("Bad.qtx")) + " " + Quote(dir.Sub("x.txt")), dir.path()).exitCode, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir.Sub("x.txt")));
+}
+
+TEST_F(CliTest, MissingPictureIsReportedAndTheRestGenerates) {
+  std::filesystem::remove(dir.Sub("Images/I_0_0_0.jpg"));
+  CliRun r = RunCli("generate " + Quote(dir.Sub("Test.qtx")), dir.path());
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.err.find("Извините, однин из графических файлов отсутствует."), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.Sub("Test.htm")));
+}
+
+TEST_F(CliTest, GenerateWritesPageProjectAndPicturesInEachSystem) {
+  const std::pair<const char*, const char*> systems[] = {
+      {"unicode", "// \xD1\xEA\xF0\xE8\xEF\xF2 v2.4"}, {"ascii", "// \xD1\xEA\xF0\xE8\xEF\xF2 v1.2"},
+      {"vbscript-ie5", "VBScript"}, {"vbscript-ie3", "VBScript"}};
+  for (const auto& [system, marker] : systems) {
+    ScratchFolder out;
+    CliRun r = RunCli("generate " + Quote(dir.Sub("Test.qtx")) + " --system " + system + " --errors --out " +
+                       Quote(out.path()),
+                   dir.path());
+    ASSERT_EQ(r.exitCode, 0) << system << r.err;
+    const std::string page = ReadFile(out.Sub("Test.htm"));
+    EXPECT_NE(page.find(marker), std::string::npos) << system;
+    EXPECT_EQ(page.substr(page.size() - 2), "\r\n");
+    // The project file written is the packed summary of the same test.
+    auto unpacked = UnpackPackedCode(ReadFile(out.Sub("Test.qtx")));
+    ASSERT_TRUE(unpacked.ok());
+    EXPECT_EQ(unpacked.value(), FixtureSummary());
+    // The picture is copied as it was, not encoded again; the original folder is left alone.
+    EXPECT_EQ(ReadFile(out.Sub("Images/I_0_0_0.jpg")), jpeg);
+    EXPECT_FALSE(std::filesystem::exists(dir.Sub("Test.htm")));
+    EXPECT_FALSE(std::filesystem::exists(out.Sub("index.htm")));  // no variants
+  }
+}
+
+}  // namespace
+}  // namespace kvizor
