@@ -1,10 +1,6 @@
 // The whole generation run (summary text, page, packed code) of a test without pictures, per page system.
 
-#include <malloc.h>
-
-#include <cstdlib>
-
-#include <benchmark/benchmark.h>
+#include "bench_main.h"
 
 #include "generator/generation.h"
 #include "sample_document.h"
@@ -36,14 +32,4 @@ BENCHMARK(BM_RunGeneration)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // As in the summary benchmark: keep freed memory in the process so that iterations measure the run.
-  if (!std::getenv("KVIZOR_BENCH_DEFAULT_MALLOC")) {
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+KVIZOR_BENCH_MAIN()

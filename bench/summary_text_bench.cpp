@@ -1,11 +1,7 @@
 // Writing and loading the SummaryText of generated tests. The ratio time(1000)/time(100) shows whether
 // either path grows faster than the text.
 
-#include <malloc.h>
-
-#include <cstdlib>
-
-#include <benchmark/benchmark.h>
+#include "bench_main.h"
 
 #include "document/summary_text.h"
 #include "sample_document.h"
@@ -53,16 +49,4 @@ BENCHMARK(BM_LoadSummaryText)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Each iteration frees a whole loaded test (about 10 MB for 1000 questions). glibc hands such memory
-  // back to the kernel at once and the next iteration faults it in again, which measures the kernel and
-  // not the loader; a program loads a test once. KVIZOR_BENCH_DEFAULT_MALLOC=1 measures it that way.
-  if (!std::getenv("KVIZOR_BENCH_DEFAULT_MALLOC")) {
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+KVIZOR_BENCH_MAIN()
