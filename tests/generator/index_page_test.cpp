@@ -128,6 +128,92 @@ TEST(IndexPage, PlainLookUnknownSizeAndTitleInTheUnicodeSystem) {
   EXPECT_EQ(BuildIndexPage(doc, {}, kFonts)[9], "      ");
 }
 
+// Italic alone and bold alone each open and close only their own element, around the title and every link.
+TEST(IndexPage, ItalicOrBoldAlone) {
+  struct Case {
+    int nachert;
+    int vyravniv;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {1, 0, R"(
+  <p>
+  <i>
+    <font face="Arial" size="2" color="Black">
+      T
+    </font>
+  </i>
+  </p>
+
+<hr>
+  <p>
+  <i>
+  <a href="a.htm">
+    <font face="Arial" size="2" color="Black">
+      a
+    </font>
+  </a>
+  </i>
+  </p>
+
+</body>
+</html>)"},
+      {2, 7, R"(
+  <p>
+  <b>
+    <font face="Arial" size="2" color="Black">
+      T
+    </font>
+  </b>
+  </p>
+
+<hr>
+  <p>
+  <b>
+  <a href="a.htm">
+    <font face="Arial" size="2" color="Black">
+      a
+    </font>
+  </a>
+  </b>
+  </p>
+
+</body>
+</html>)"},
+  };
+  for (const Case& c : cases) {
+    TestDocument doc;
+    doc.Output.System = PageSystem::RBSystem3;
+    doc.Phrases.ZagolovokIndexFile = "T";
+    doc.Questions[0].Lines[0].Format.Nachert = c.nachert;
+    doc.Questions[0].Lines[0].Format.Vyravniv = c.vyravniv;
+    const auto page = BuildIndexPage(doc, {"a.htm"}, kFonts);
+    EXPECT_EQ(std::vector<std::string>(page.begin() + 7, page.end()), Lines(c.expected)) << c.nachert;
+  }
+}
+
+TEST(IndexPage, BodyLine) {
+  struct Case {
+    bool picture, bind, colourOn;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {false, false, false, "<body >"},
+      {false, true, false, "<body >"},  // binding without a picture binds nothing
+      {true, false, false, "<body background=\"Images/fon.jpg\">"},
+      {false, false, true, "<body bgcolor=\"Teal\">"},
+      {true, false, true, "<body background=\"Images/fon.jpg\"bgcolor=\"Teal\">"},
+  };
+  for (const Case& c : cases) {
+    TestDocument doc;
+    doc.Background.PicturePresent = c.picture;
+    doc.Background.Bind = c.bind;
+    doc.Background.ColourOn = c.colourOn;
+    doc.Background.ColourIndex = 6;
+    EXPECT_EQ(BuildIndexPage(doc, {}, kFonts)[6], c.expected);
+  }
+}
+
 TEST(IndexPage, NamesSortWithoutRegardToCaseInLatinAndCyrillic) {
   std::vector<std::string> names = {"б.htm", "Ә.htm", "ё.htm",     "Я.htm",     "a_b.htm", "B.htm",
                                     "А.htm", "Ё.htm", "test2.htm", "Test10.htm", "a.htm"};
