@@ -818,6 +818,25 @@ TEST(DynamicPage, ScoringGroupsOfEachKind) {
   }
 }
 
+// A pupil types plain spaces: an accepted answer with a run of spaces must keep every one of them plain,
+// or a right answer could never match.
+TEST(DynamicPage, AcceptedAnswerKeepsEverySpaceOfARun) {
+  for (PageSystem system : {PageSystem::RBSystem3, PageSystem::RBSystem4}) {
+    TestDocument doc;
+    doc.NameProject = "S";
+    doc.Output.System = system;
+    AddQuestion(doc, "строка", "Q ", {"А  Б ", "  В "});
+    const auto page = Page(doc);
+    if (system == PageSystem::RBSystem4) {
+      EXPECT_EQ(LineStarting(page, "    edit[1][1]"), Lines("    edit[1][1] = \"«А  Б»\";")[0]);
+      EXPECT_EQ(LineStarting(page, "    edit[2][1]"), Lines("    edit[2][1] = \"«  В»\";")[0]);
+    } else {
+      EXPECT_EQ(LineStarting(page, "      if ((irnd==1)"),
+                Win(R"(      if ((irnd==1) && ( T1.value=="А  Б" ||  T1.value=="  В")) A = A + 1;)"));
+    }
+  }
+}
+
 TEST(DynamicPage, SingleChoiceMarksOnlyTheNamedLineAndOddTextsScoreAsSingleChoice) {
   TestDocument doc = MinimalTest(PageSystem::RBSystem3);
   AddQuestion(doc, "5", "Q ", {"1 ", "2 ", "3 ", "4 ", "5 "});
