@@ -1,4 +1,5 @@
 // kvizor-cli serve: the server panel's "Открыть" and "Включить" without the window.
+#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
@@ -105,6 +106,11 @@ int RunServe(const Args& args) {
     }
   }
   if (dir.empty()) return Usage(kSynopsis);
+  in_addr parsedHost{};
+  if (!host.empty() && ::inet_pton(AF_INET, host.c_str(), &parsedHost) != 1) {
+    std::fprintf(stderr, "kvizor-cli: --host takes an IPv4 address, not %s\n", host.c_str());
+    return Usage(kSynopsis);
+  }
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     std::fprintf(stderr, "kvizor-cli: %s is not a folder\n", dir.c_str());

@@ -1,0 +1,137 @@
+#include "server/http_request.h"
+
+#include <array>
+
+#include "document/cp1251.h"
+
+namespace kvizor::server {
+namespace {
+
+constexpr std::array<unsigned char, 256> MakeLowerTable() {
+  std::array<unsigned char, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<unsigned char>(c + 0x20);
+  for (int c = 0xC0; c <= 0xDF; ++c) t[c] = static_cast<unsigned char>(c + 0x20);  // А..Я
+  // The letters of the upper half that are not in the two linear blocks.
+  constexpr std::array<std::pair<unsigned char, unsigned char>, 15> pairs = {{
+      {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8D, 0x9D}, {0x8E, 0x9E},
+      {0x8F, 0x9F}, {0xA1, 0xA2}, {0xA3, 0xBC}, {0xA5, 0xB4}, {0xA8, 0xB8}, {0xAA, 0xBA},
+      {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE},
+  }};
+  for (auto [upper, lower] : pairs) t[upper] = lower;
+  return t;
+}
+constexpr std::array<unsigned char, 256> kLower = MakeLowerTable();
+
+bool IsValidUtf8WithNonAscii(std::string_view text) {
+  bool nonAscii = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) >= 0x80) nonAscii = true;
+    if (!DecodeUtf8(text, pos)) return false;
+  }
+  return nonAscii;
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+  }
+  return out;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string UserAgentOf(std::string_view request, std::string_view lower) {
+  constexpr std::string_view kField = "user-agent:";
+  std::size_t pos = 0;
+  while (pos < lower.size()) {
+    std::size_t end = lower.find('\n', pos);
+    if (end == std::string_view::npos) end = lower.size();
+    if (lower.substr(pos, kField.size()) == kField) {
+      std::size_t b = pos + kField.size();
+      std::size_t e = end;
+      while (b < e && (request[b] == ' ' || request[b] == '\t')) ++b;
+      while (e > b && (request[e - 1] == '\r' || request[e - 1] == ' ' || request[e - 1] == '\t')) --e;
+      return std::string(request.substr(b, e - b));
+    }
+    pos = end + 1;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string LowerCp1251(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(kLower[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+std::string DecodePercentEscapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int hi = HexValue(text[i + 1]);
+      int lo = HexValue(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::optional<std::size_t> FindHeaderEnd(std::string_view received) {
+  for (std::size_t i = received.find('\n'); i != std::string_view::npos; i = received.find('\n', i + 1)) {
+    std::size_t next = i + 1;
+    if (next < received.size() && received[next] == '\r') ++next;
+    if (next < received.size() && received[next] == '\n') return next + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<HttpRequest> ParseHTTPHeader(std::string_view request, std::string_view mainDocument,
+                                           std::string_view basePath) {
+  const std::string lower = LowerCp1251(request);
+  if (lower.find("get") == std::string::npos) return std::nullopt;
+  const std::size_t slash = lower.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+
+  // The name runs from after the first "/" to the space in front of the first "http"; query strings
+  // stay part of it.
+  const std::size_t http = lower.find("http");
+  std::string name;
+  if (http != std::string::npos && http > slash + 1) {
+    const std::size_t begin = slash + 1;
+    const std::size_t length = http - 1 - begin;
+    std::string_view original = request.substr(begin, length);
+    // Raw UTF-8 would be torn apart by single-byte lower-casing; its letters are matched without
+    // regard to case on disk anyway, so only its ASCII is lowered.
+    name = IsValidUtf8WithNonAscii(original) ? LowerAscii(original) : lower.substr(begin, length);
+  }
+
+  HttpRequest out;
+  if (name.empty() || name == " ") {
+    out.requestedFile = std::string(basePath) + std::string(mainDocument);
+  } else {
+    // Browsers escape every space and every non-ASCII letter; without decoding no such page is found.
+    out.requestedFile = std::string(basePath) + DecodePercentEscapes(name);
+  }
+  if (http != std::string::npos) out.httpVersionText = lower.substr(http, 8);
+  out.keepAliveMissing = lower.find("keep-alive") == std::string::npos;
+  out.userAgent = UserAgentOf(request, lower);
+  return out;
+}
+
+}  // namespace kvizor::server

@@ -1,0 +1,39 @@
+#pragma once
+// The request side of the server's HTTP: finding where a request's header ends and reading from it
+// the few things the reply depends on. Pure functions over bytes, no I/O.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kvizor::server {
+
+struct HttpRequest {
+  // BasePath followed by the requested name (or MainDocument), lower-cased, percent escapes decoded.
+  // Bytes as the client sent them: UTF-8 from today's browsers, Windows-1251 from old ones.
+  std::string requestedFile;
+  // The eight characters starting at the request's first "http", lower-cased ("http/1.1").
+  std::string httpVersionText;
+  // Set when the request nowhere contains "keep-alive".
+  bool keepAliveMissing = true;
+  // The User-Agent header's value as sent, empty without one.
+  std::string userAgent;
+};
+
+// Reads one request header. Nothing when the request contains no "get" or no "/": such a request
+// is not answered at all.
+std::optional<HttpRequest> ParseHTTPHeader(std::string_view request, std::string_view mainDocument,
+                                           std::string_view basePath);
+
+// The length of the header up to and including the empty line that ends it ("\r\n\r\n", or bare
+// "\n\n" as typed by hand), or nothing while it has not ended.
+std::optional<std::size_t> FindHeaderEnd(std::string_view received);
+
+// Windows-1251 lower case, Cyrillic included, byte for byte (offsets stay the same).
+std::string LowerCp1251(std::string_view text);
+
+// "%xx" with two hex digits becomes that byte; anything else, a lone "%" included, stays.
+std::string DecodePercentEscapes(std::string_view text);
+
+}  // namespace kvizor::server

@@ -1,0 +1,56 @@
+#pragma once
+// Finding a requested name in the served folder: without regard to case, and never outside it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvizor::server {
+
+// The segments of a name from the network, or nothing when the name may lead out of the folder or
+// names the folder itself: a ".." segment, a drive ("c:"), a leading or trailing separator, a NUL.
+// Both "/" and "\" separate; "." and empty inner segments drop out.
+std::optional<std::vector<std::string>> SplitServedName(std::string_view name);
+
+// A name as UTF-8, the file system's encoding: valid UTF-8 stays, anything else is read as
+// Windows-1251 (what old browsers send unescaped).
+std::string NameToUtf8(std::string_view name);
+
+// Unicode lower case of UTF-8 text, Cyrillic included; malformed bytes stay as they are.
+std::string FoldCase(std::string_view utf8);
+
+// A regular file opened for reading; closes on destruction.
+class OpenedFile {
+ public:
+  OpenedFile() = default;
+  OpenedFile(int fd, std::uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
+  OpenedFile(OpenedFile&& other) noexcept;
+  OpenedFile& operator=(OpenedFile&& other) noexcept;
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  ~OpenedFile();
+
+  int fd() const { return fd_; }
+  std::uint64_t size() const { return size_; }  // taken when the file was found
+  const std::string& path() const { return path_; }  // as found on disk, inside the folder
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::string path_;
+};
+
+// Opens the regular file the name leads to inside folder. Nothing when it does not exist, is not a
+// regular file (a folder, a device), cannot be opened, or its real place lies outside the folder
+// (a symbolic link that leads out counts as not existing).
+std::optional<OpenedFile> OpenServedFile(const std::string& folder, std::string_view name);
+
+// The same with the folder's real path (RealFolderPath) already known, which spares a look-up of
+// every folder above it on each request.
+std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& realFolder, std::string_view name);
+// The folder's absolute path with every link resolved; empty when it does not exist.
+std::string RealFolderPath(const std::string& folder);
+
+}  // namespace kvizor::server

@@ -1,0 +1,100 @@
+#pragma once
+// The built-in web server: answers GET requests with files of one folder, one answered request
+// per connection, many connections at once.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/http_request.h"
+#include "server/limits.h"
+#include "server/mime_types.h"
+#include "server/reply.h"
+#include "server/served_file.h"
+#include "server/server_control.h"
+
+namespace kvizor::server {
+
+// How the handling of one connection ended.
+enum class ReplyOutcome {
+  kAnswered,     // the file was sent
+  kNotFound,     // the not-found reply was sent
+  kNotAnswered,  // the request was not a GET for anything; nothing sent
+  kDropped,      // nothing or too much arrived in time, or the server stopped; nothing sent
+  kFailed,       // reading, opening or sending failed midway
+};
+
+struct AcceptedClient {
+  std::uint64_t sequence = 0;  // 1, 2, ... in accept order
+  std::string address;         // dotted IPv4
+};
+
+// Reported from the server's own threads; set before listening.
+struct ServerEvents {
+  std::function<void()> listening;                        // on the thread that called Listen
+  std::function<void(const AcceptedClient&)> accepted;    // in accept order, before handling starts
+  std::function<void(std::uint64_t sequence, ReplyOutcome)> handled;  // once per accepted connection
+};
+
+// Lets whoever shows pages add something to ".htm" replies (the browser layer) without the server
+// knowing what it is.
+struct PageLayer {
+  std::function<bool(std::string_view userAgent)> wanted;
+  std::function<std::string(std::string_view page)> inject;
+};
+
+// Everything the reply depends on, found before anything is sent.
+struct ReplyData {
+  int replyCode = kReplyContinue;
+  std::string contentType;
+  std::uint64_t fileSize = 0;
+  std::vector<std::string> header;  // lines 1 to 4
+  std::optional<OpenedFile> file;   // open for a 200 reply
+};
+
+// Looks the requested file up in folder and fills the reply's first header lines.
+// realFolder is the folder's RealFolderPath.
+ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types);
+
+class TWebServer final : public ServerControl {
+ public:
+  explicit TWebServer(const MimeTypes& types = MimeTypes::System());
+  ~TWebServer() override;
+  TWebServer(const TWebServer&) = delete;
+  TWebServer& operator=(const TWebServer&) = delete;
+
+  // Safe to change while serving; a request uses the values in force when it arrived.
+  void SetMainDocument(std::string name) override;
+  std::string MainDocument() const override;
+  void SetBasePath(std::string prefix) override;
+  std::string BasePath() const;
+  // The folder served; "." (the process's current folder) by default. Never made the current folder:
+  // the user interface and the server run on different threads.
+  void SetServedFolder(std::string folder) override;
+  std::string ServedFolder() const;
+  void SetPageLayer(std::optional<PageLayer> layer);
+
+  // Set before listening.
+  void SetListenAddress(std::string ipv4);  // "0.0.0.0" (all interfaces) by default
+  void SetEvents(ServerEvents events);
+  void SetWorkerCount(unsigned count);      // event-loop threads; 0 picks by the machine
+  void SetLimits(ServerLimits limits);
+
+  // Port 0 takes any free port (tests); BoundPort tells which.
+  Status Listen(int port) override;
+  void StopListening() override;
+  bool Listening() const override;
+  int BoundPort() const;
+  std::string LocalHostName() const override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kvizor::server

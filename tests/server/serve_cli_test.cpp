@@ -1,0 +1,133 @@
+// kvizor-cli serve as a process: its port-conflict step, its output, the layer, and a clean stop.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "raw_client.h"
+
+namespace kvizor::server {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;
+};
+
+Child Spawn(const std::vector<std::string>& args) {
+  int out[2], err[2];
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  Child c;
+  c.pid = ::fork();
+  if (c.pid == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  c.out = out[0];
+  c.err = err[0];
+  return c;
+}
+
+// Reads from fd until text contains want or the wait runs out.
+std::string ReadUntil(int fd, std::string& text, const std::string& want, std::chrono::milliseconds wait = 5000ms) {
+  const auto end = std::chrono::steady_clock::now() + wait;
+  while (text.find(want) == std::string::npos && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+TEST(ServeCli, ConflictStepOutputLayerAndCleanStop) {
+  const fs::path dir = fs::temp_directory_path() / ("kvizor-cli-serve-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "Test2.htm", std::ios::binary) << "<html>\r\n<head>\r\n</head>\r\n</html>\r\n";
+
+  const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+  ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(blocker, 1), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(blocker, reinterpret_cast<sockaddr*>(&addr), &len);
+  const int taken = ntohs(addr.sin_port);
+
+  Child child = Spawn({KVIZOR_CLI, "serve", dir.string(), "--port", std::to_string(taken), "--host", "127.0.0.1",
+                       "--document", "Test2.qtx"});
+  std::string out, err;
+  const std::string url = "http://127.0.0.1:" + std::to_string(taken + 1) + "/\n";
+  ReadUntil(child.out, out, url);
+  ReadUntil(child.err, err, "\n", 500ms);
+  EXPECT_EQ(err, "Извините, Порт №" + std::to_string(taken) + " уже занят, номер порта будет изменён на  №" +
+                     std::to_string(taken + 1) + ".\n");
+  ASSERT_EQ(out, url);
+
+  {
+    testing::RawClient c(taken + 1);
+    c.Send("GET / HTTP/1.1\r\nUser-Agent: Firefox/120\r\nConnection: keep-alive\r\n\r\n");
+    auto r = c.Read();
+    EXPECT_TRUE(r.closed);
+    EXPECT_NE(r.bytes.find("http/1.1 200 Reply from server\r\n"), std::string::npos);
+    EXPECT_NE(r.bytes.find("<head>\r\n<script>"), std::string::npos);  // the layer, right after <head>
+  }
+  {
+    testing::RawClient c(taken + 1);
+    c.Send("GET / HTTP/1.1\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.0; Windows 98)\r\n\r\n");
+    auto r = c.Read(500ms);
+    EXPECT_NE(r.bytes.find("Content-length: 34\r\n\r\n<html>\r\n<head>\r\n</head>"), std::string::npos);
+  }
+  ReadUntil(child.out, out, "localhost:127.0.0.1\n");
+  EXPECT_EQ(out, url + "localhost:127.0.0.1\n");  // two connections from one host: one line
+
+  ::kill(child.pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::close(child.out);
+  ::close(child.err);
+  ::close(blocker);
+  fs::remove_all(dir);
+}
+
+TEST(ServeCli, WrongCallsAreUsageErrors) {
+  for (std::vector<std::string> args : {std::vector<std::string>{KVIZOR_CLI, "serve"},
+                                        {KVIZOR_CLI, "serve", "/tmp", "--port", "x"},
+                                        {KVIZOR_CLI, "serve", "/tmp", "--bogus"}}) {
+    Child child = Spawn(args);
+    int status = 0;
+    ::waitpid(child.pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 64);
+    ::close(child.out);
+    ::close(child.err);
+  }
+}
+
+}  // namespace
+}  // namespace kvizor::server
