@@ -98,6 +98,12 @@ int RunGenerate(const Args& args) {
       return kExitFailure;
     }
   }
+  // The page and the project file are named after the project; a file name without a "." gives none, and
+  // there is no dialog here to ask for one.
+  if (doc.NameProject.empty()) {
+    std::fputs("kvizor-cli: the project file's name gives no project name (expected NAME.qtx)\n", stderr);
+    return kExitFailure;
+  }
   return controller.SaveUnderProjectName() == CommandOutcome::Done ? kExitOk : kExitFailure;
 }
 

@@ -78,7 +78,9 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a named pipe put where a picture or project file belongs would block the open
+  // until some writer came, and the program with it; a regular file reads the same either way.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Errno(path);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {

@@ -67,6 +67,8 @@ bool FolderHasNoPage(const std::string& folderUtf8) {
 
 NameProblem CheckProjectName(const std::string& nameCp1251, bool variants) {
   if (nameCp1251.empty()) return NameProblem::Empty;
+  // "." and ".." name the folder itself and its parent, not a project folder of their own.
+  if (nameCp1251 == "." || nameCp1251 == "..") return NameProblem::ForbiddenCharacter;
   for (unsigned char c : nameCp1251) {
     if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return NameProblem::ForbiddenCharacter;
     if (c == 0x98) return NameProblem::NotInCodePage;  // the one byte Windows-1251 leaves without a character
@@ -86,7 +88,8 @@ std::string NameProblemMessage(NameProblem problem) {
     case NameProblem::None: return {};
     case NameProblem::Empty: return Win("Извините, имя проекта не задано.");
     case NameProblem::ForbiddenCharacter:
-      return Win("Извините, имя проекта не может содержать знаки / и \\ и управляющие символы.");
+      return Win("Извините, имя проекта не может быть \".\" или \"..\" и не может содержать знаки / и \\ "
+                 "и управляющие символы.");
     case NameProblem::PointWithVariants:
       return Win("Извините, при включённых вариантах имя проекта не может содержать точку.");
     case NameProblem::NotInCodePage:

@@ -208,10 +208,9 @@ class Reader {
 
   void Run(const ProgressFn& progress) {
     const int n = Number(2);
-    // The count decides how many blocks are read; it must fit both the program's limit and the text.
+    // The count decides how many blocks are read. A text shorter than the count fails only where a line
+    // is missing, so the messages of everything read before that still come, in their order.
     if (n > kMaxQuestions) throw Damaged{};
-    if (lines_.size() < kSummaryHeaderLines + static_cast<std::size_t>(kSummaryLinesPerQuestion) * n)
-      throw Damaged{};
     doc_.Phrases.Zagolovok = Line(3);
     doc_.Phrases.ZagolovokTime = Line(4);
     doc_.Phrases.ZagolovokError = Line(5);
@@ -238,7 +237,10 @@ class Reader {
   }
 
  private:
-  std::string_view Line(int number) const { return lines_[static_cast<std::size_t>(number - 1)]; }
+  std::string_view Line(int number) const {
+    if (number < 1 || static_cast<std::size_t>(number) > lines_.size()) throw Damaged{};
+    return lines_[static_cast<std::size_t>(number - 1)];
+  }
   int Number(int number) const {
     auto v = ParseWholeNumber(Line(number));
     if (!v) throw Damaged{};
@@ -362,7 +364,6 @@ bool LoadSummaryText(const std::string& summary, const std::string& folder, Test
   const std::vector<std::string_view> lines = SplitLineViews(summary);
   const bool variantsBefore = doc.CBVariant;
   try {
-    if (lines.size() < kSummaryHeaderLines) throw Damaged{};
     Reader(lines, folder, doc, fonts, reporter).Run(options.progress);
   } catch (const Damaged&) {
     // Nothing read from a damaged text survives, the variants switch included.
@@ -390,7 +391,11 @@ bool LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatal
   }
   const std::string previousName = doc.NameProject, previousFolder = doc.ProjectFolder;
   auto [folder, fileName] = SplitPath(path);
-  const std::string stemUtf8 = fileName.substr(0, fileName.find('.'));
+  // A bare file name lies in the working folder, and so do its pictures.
+  if (folder.empty()) folder = ".";
+  // The name ends at the first point; a file name without one gives no name at all.
+  const auto point = fileName.find('.');
+  const std::string stemUtf8 = point == std::string::npos ? std::string() : fileName.substr(0, point);
   // The name is kept in the code page of the pages; a file name it cannot hold leaves the name empty,
   // so the teacher has to choose one with "Save as" before the page can be written.
   auto name = Utf8ToCp1251(stemUtf8);

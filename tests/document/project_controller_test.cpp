@@ -221,6 +221,9 @@ TEST(ProjectFolder, NameChecks) {
       {"a\\b", false, NameProblem::ForbiddenCharacter},
       {"a\tb", false, NameProblem::ForbiddenCharacter},
       {"a\x7f", false, NameProblem::ForbiddenCharacter},
+      {"..", false, NameProblem::ForbiddenCharacter},
+      {".", false, NameProblem::ForbiddenCharacter},
+      {"...", false, NameProblem::None},
       {"", false, NameProblem::Empty},
       {"Қазақ", false, NameProblem::NotInCodePage},
       {"Test\xff", false, NameProblem::NotInCodePage},  // not UTF-8 at all

@@ -2,11 +2,14 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "document/cp1251.h"
 #include "document/file_io.h"
 #include "document/jpeg.h"
+#include "document/packed_code.h"
 #include "test_support.h"
 
 namespace kvizor {
@@ -316,6 +319,62 @@ TEST(SummaryText, DamagedTextsLeaveAFreshDocument) {
   EXPECT_FALSE(LoadSummaryText(six, "", doc, kFonts, reporter));
 }
 
+TEST(SummaryText, DamageFoundLateComesAfterTheMessagesOfWhatWasReadBefore) {
+  // The background is read before the questions: its missing file is reported, then the missing block.
+  auto lines = SplitLines(Summary(".10", "", "", "2", "Nowhere Sans"));
+  TestDocument doc;
+  RecordingReporter reporter;
+  EXPECT_FALSE(LoadSummaryText(JoinLines(lines), "", doc, kFonts, reporter));
+  EXPECT_EQ(reporter.messages, (std::vector<std::string>{MissingBackgroundMessage(), MissingFontMessage("Nowhere Sans"),
+                                                         DamagedFileMessage()}));
+  EXPECT_EQ(doc.SlotCount(), 1);
+  EXPECT_EQ(doc.VoprMax, 0);
+  EXPECT_FALSE(doc.Background.PicturePresent);
+
+  // A header cut short after the background line.
+  lines.resize(9);
+  TestDocument cut;
+  RecordingReporter cutReporter;
+  EXPECT_FALSE(LoadSummaryText(JoinLines(lines), "", cut, kFonts, cutReporter));
+  EXPECT_EQ(cutReporter.messages, (std::vector<std::string>{MissingBackgroundMessage(), DamagedFileMessage()}));
+}
+
+TEST(SummaryText, ProjectNameIsTheFileNameUpToItsFirstPoint) {
+  ScratchFolder dir;
+  const std::string packed = PackSummaryText(Summary(".00"));
+  struct Case {
+    const char* file;
+    const char* name;
+  } cases[] = {{"Test2.qtx", "Test2"}, {"a.b.qtx", "a"}, {"Test2.QTX", "Test2"}, {"NoPoint", ""}, {".qtx", ""}};
+  for (const Case& c : cases) {
+    WriteFile(dir.Sub(c.file), packed);
+    TestDocument doc;
+    doc.NameProject = "Before";
+    RecordingReporter reporter;
+    ASSERT_TRUE(LoadProjectFile(dir.Sub(c.file), doc, kFonts, reporter)) << c.file;
+    EXPECT_EQ(doc.NameProject, c.name) << c.file;
+    EXPECT_EQ(doc.ProjectFolder, dir.path());
+    EXPECT_TRUE(doc.LoadedFromFile);
+  }
+}
+
+TEST(SummaryText, ABareFileNameFindsItsPicturesInTheWorkingFolder) {
+  ScratchFolder dir;
+  ASSERT_FALSE(MakeDirectory(dir.Sub("Images")));
+  WriteFile(dir.Sub("Images/I_0_0_0.jpg"), std::get<std::string>(EncodeJpeg(TestImage(4, 4))));
+  WriteFile(dir.Sub("Rel.qtx"), PackSummaryText(Summary(".00", "ab ", "I_0_0_0.4.4.//")));
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  TestDocument doc;
+  RecordingReporter reporter;
+  const bool loaded = LoadProjectFile("Rel.qtx", doc, kFonts, reporter);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(reporter.messages.empty());
+  EXPECT_TRUE(doc.Current().Lines[0].Pictures[0].HasPicture());
+  EXPECT_EQ(doc.NameProject, "Rel");
+}
+
 TEST(SummaryText, MissingAndHostilePicturesAreEmptySlotsAndStayInStep) {
   ScratchFolder dir;
   ASSERT_FALSE(MakeDirectory(dir.Sub("Images")));
@@ -343,6 +402,17 @@ TEST(SummaryText, MissingAndHostilePicturesAreEmptySlotsAndStayInStep) {
   for (const auto& m : reporter.messages) EXPECT_EQ(m, MissingPictureMessage());
 }
 
+TEST(SummaryText, APipeWhereAPictureBelongsIsAMissingPicture) {
+  ScratchFolder dir;
+  ASSERT_FALSE(MakeDirectory(dir.Sub("Images")));
+  ASSERT_EQ(::mkfifo(dir.Sub("Images/pipe.jpg").c_str(), 0644), 0);
+  TestDocument doc;
+  RecordingReporter reporter;
+  ASSERT_TRUE(LoadSummaryText(Summary(".00", "a ", "pipe.3.3./"), dir.path(), doc, kFonts, reporter));
+  EXPECT_FALSE(doc.Current().Lines[0].Pictures[0].HasPicture());
+  EXPECT_EQ(reporter.messages, std::vector<std::string>{MissingPictureMessage()});
+}
+
 TEST(SummaryText, FontsByName) {
   struct Case {
     std::string name;
@@ -362,8 +432,10 @@ TEST(SummaryText, FontsByName) {
     EXPECT_EQ(doc.Current().Lines[0].Format.Shrift, c.index) << c.name;
     EXPECT_EQ(kFonts.FontNameOf(c.index), c.message ? "Arial" : c.name);
     ASSERT_EQ(reporter.messages.size(), c.message ? 1u : 0u) << c.name;
-    if (c.message) EXPECT_EQ(reporter.messages[0], Win("Извините, в системе отсутствует шрифт ") + c.name +
-                                                         Win(". Он заменён на Arial."));
+    if (c.message) {
+      EXPECT_EQ(reporter.messages[0],
+                Win("Извините, в системе отсутствует шрифт ") + c.name + Win(". Он заменён на Arial."));
+    }
   }
 }
 
