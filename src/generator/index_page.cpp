@@ -122,14 +122,7 @@ class IndexWriter {
   void Line(std::string text) { out_.push_back(std::move(text)); }
 
   void BodyLine() {
-    const PageBackground& bg = doc_.Background;
-    std::string line = "<body ";
-    if (bg.PicturePresent) {
-      line += "background=" + Quoted("Images/fon.jpg");
-      if (bg.Bind) line += " bgproperties=" + Quoted("fixed");
-    }
-    if (bg.ColourOn) line += "bgcolor=" + Quoted(ColourNameOf(bg.ColourIndex));
-    Line(line + ">");
+    Line(BodyTagOf(doc_.Background));
   }
 
   void OpenParagraph() {

@@ -49,4 +49,14 @@ bool IsCorrectLine(int k, const std::string& voprNomPravOtv) {
   return n && *n == k;
 }
 
+std::string BodyTagOf(const PageBackground& bg) {
+  std::string line = "<body ";
+  if (bg.PicturePresent) {
+    line += "background=\"Images/fon.jpg\"";
+    if (bg.Bind) line += " bgproperties=\"fixed\"";
+  }
+  if (bg.ColourOn) line += "bgcolor=\"" + ColourNameOf(bg.ColourIndex) + "\"";
+  return line + ">";
+}
+
 }  // namespace kvizor

@@ -22,6 +22,10 @@ std::string HtmlSizeOf(const std::string& razmer);
 // Whether answer line k is the one a single-choice answer text names.
 bool IsCorrectLine(int k, const std::string& voprNomPravOtv);
 
+// The opening body tag of the single-page test and the index page: the background picture (fixed when bound)
+// and the background colour, as the page background holds them.
+std::string BodyTagOf(const PageBackground& background);
+
 // Italic when Nachert is 1 or 3, bold when it is 2 or 3.
 inline bool IsItalic(int nachert) { return nachert == 1 || nachert == 3; }
 inline bool IsBold(int nachert) { return nachert == 2 || nachert == 3; }

@@ -104,14 +104,7 @@ class PageWriter {
   }
 
   void BodyStart() {
-    const PageBackground& bg = doc_.Background;
-    std::string line = "<body ";
-    if (bg.PicturePresent) {
-      line += "background=" + Quoted("Images/fon.jpg");
-      if (bg.Bind) line += " bgproperties=" + Quoted("fixed");
-    }
-    if (bg.ColourOn) line += "bgcolor=" + Quoted(ColourNameOf(bg.ColourIndex));
-    Line(line + ">");
+    Line(BodyTagOf(doc_.Background));
   }
 
   // A paragraph in the format of question 1's question line; `indent` is the paragraph's own indentation.
