@@ -51,6 +51,9 @@ MimeTypes MimeTypes::FromMimeTypesText(std::string_view text) {
 const MimeTypes& MimeTypes::System() {
   static const MimeTypes types = [] {
     std::ifstream in(kSystemMimeTypesFile, std::ios::binary);
+    // A machine without the table still serves the test pages and their pictures as what they are;
+    // the types are those the table itself gives them.
+    if (!in) return FromMimeTypesText(kFallbackMimeTypesText);
     std::stringstream buffer;
     buffer << in.rdbuf();
     return FromMimeTypesText(buffer.str());

@@ -9,6 +9,18 @@ namespace kvizor::server {
 
 inline constexpr std::string_view kUnknownContentType = "application/octet-stream";
 inline constexpr const char* kSystemMimeTypesFile = "/etc/mime.types";
+// What System() uses when that file is missing.
+inline constexpr std::string_view kFallbackMimeTypesText =
+    "text/html htm html\n"
+    "image/jpeg jpeg jpg jpe\n"
+    "image/gif gif\n"
+    "image/png png\n"
+    "image/bmp bmp\n"
+    "image/vnd.microsoft.icon ico\n"
+    "image/svg+xml svg\n"
+    "text/css css\n"
+    "text/javascript js\n"
+    "text/plain txt\n";
 
 class MimeTypes {
  public:
@@ -17,7 +29,7 @@ class MimeTypes {
 
   // The text of a mime.types file: "type ext ext ...", '#' starts a comment.
   static MimeTypes FromMimeTypesText(std::string_view text);
-  // The system's table, read on first use; empty when the file is missing.
+  // The system's table, read on first use; a small one of its own when the file is missing.
   static const MimeTypes& System();
 
   // The type of a requested name: its part from the last "." picks the entry; a name whose

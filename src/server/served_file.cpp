@@ -1,6 +1,7 @@
 #include "server/served_file.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <locale.h>
@@ -146,7 +147,9 @@ std::optional<OpenedFile> OpenServedFile(const std::string& folder, std::string_
   return OpenServedFileInRealFolder(RealFolderPath(folder), name);
 }
 
-std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& root, std::string_view name) {
+std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& root, std::string_view name,
+                                                     bool* unopenable) {
+  if (unopenable) *unopenable = false;
   auto segments = SplitServedName(NameToUtf8(name));
   if (!segments || root.empty()) return std::nullopt;
 
@@ -159,7 +162,14 @@ std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& root, st
   }
   // Non-blocking so that a named pipe in the folder cannot hang the server on open.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    struct stat st;
+    if (unopenable && errno != ENOENT && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        IsInside(root, RealPathOf(path))) {
+      *unopenable = true;
+    }
+    return std::nullopt;
+  }
   struct stat st;
   // Checked on the opened descriptor, so a link swapped in after the look-up cannot lead out.
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !IsInside(root, RealPathOfFd(fd, path))) {

@@ -48,8 +48,10 @@ class OpenedFile {
 std::optional<OpenedFile> OpenServedFile(const std::string& folder, std::string_view name);
 
 // The same with the folder's real path (RealFolderPath) already known, which spares a look-up of
-// every folder above it on each request.
-std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& realFolder, std::string_view name);
+// every folder above it on each request. A regular file inside the folder that exists but cannot be
+// opened (no permission, say) also gives nothing, and sets *unopenable: it is not a missing file.
+std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& realFolder, std::string_view name,
+                                                     bool* unopenable = nullptr);
 // The folder's absolute path with every link resolved; empty when it does not exist.
 std::string RealFolderPath(const std::string& folder);
 

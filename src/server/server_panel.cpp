@@ -120,6 +120,8 @@ void ServerPanel::PressStartStop(bool projectOpen) {
 Status ServerPanel::PressRestart() {
   view_.clientLines.clear();
   Status s = server_.Listen(serverPort_);
+  // The failure goes to whoever pressed, unhandled: the rest of the press does not happen.
+  if (!s.ok()) return s;
   currentClientHost_ = lastClientHost_ = " ";
   ShowAddress(true);
   return s;
@@ -151,9 +153,11 @@ void ServerPanel::PressInsert(std::string_view rememberedPagePath, std::string_v
 void ServerPanel::OnListen() { view_.indicator = IndicatorPicture::WRITE; }
 
 void ServerPanel::OnConnectionAccepted() {
+  // Accepted before the switch-off and delivered after it: no handled event would set it back.
+  if (serverSwitch_) return;
   ++handling_;
   view_.progressPosition = 1;
-  if (!serverSwitch_) view_.indicator = IndicatorPicture::READ;
+  view_.indicator = IndicatorPicture::READ;
 }
 
 void ServerPanel::OnClientNamed(std::string_view hostName, std::string_view address) {

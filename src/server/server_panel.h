@@ -59,7 +59,7 @@ class ServerPanel {
 
   // Buttons. Paths are core text (Windows-1251), handed to the server as file-system text.
   void PressStartStop(bool projectOpen);
-  Status PressRestart();  // a failure here is not the panel's to show
+  Status PressRestart();  // a failure here is not the panel's to show, and ends the press
   void PressOpen(std::string_view chosenFile, int chosenEntry);
   void PressInsert(std::string_view rememberedPagePath, std::string_view projectFolder,
                    std::string_view nameProject);

@@ -74,10 +74,14 @@ struct Settings {
 ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types) {
   ReplyData reply;
   reply.contentType = types.GetFileMIMEType(request.requestedFile);
-  reply.file = OpenServedFileInRealFolder(realFolder, request.requestedFile);
+  bool unopenable = false;
+  reply.file = OpenServedFileInRealFolder(realFolder, request.requestedFile, &unopenable);
   if (reply.file) {
     reply.replyCode = kReplyOk;
     reply.fileSize = reply.file->size();
+  } else if (unopenable) {
+    // It exists, so it is no 404; the send fails instead.
+    reply.replyCode = kReplyOk;
   } else {
     reply.replyCode = kReplyNotFound;
   }
@@ -403,6 +407,13 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
     return;
   }
   ReplyData reply = CreateReplyHTTPData(*request, RealFolder(settings->folder), *shared_.types);
+  if (reply.replyCode == kReplyOk && !reply.file) {
+    // A file that exists but cannot be opened: nothing is sent, and the connection is not the
+    // server's to close, asked to keep it alive or not.
+    c.outcome = ReplyOutcome::kFailed;
+    FinishReply(c);
+    return;
+  }
   c.closeAfterReply = !request->keepAliveMissing;
   if (reply.replyCode == kReplyOk) {
     SendStreamToClient(c, std::move(reply), *request, *settings);

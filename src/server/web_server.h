@@ -53,7 +53,7 @@ struct ReplyData {
   std::string contentType;
   std::uint64_t fileSize = 0;
   std::vector<std::string> header;  // lines 1 to 4
-  std::optional<OpenedFile> file;   // open for a 200 reply
+  std::optional<OpenedFile> file;   // open for a 200 reply; none when the file exists but cannot be opened
 };
 
 // Looks the requested file up in folder and fills the reply's first header lines.

@@ -32,6 +32,12 @@ TEST(MimeTypes, SystemTableKnowsThePagesAndPictures) {
   const MimeTypes& system = MimeTypes::System();
   EXPECT_EQ(system.GetFileMIMEType("test1.htm"), "text/html");
   EXPECT_EQ(system.GetFileMIMEType("images/fon.jpg"), "image/jpeg");
+  // Without the system's file the same types come from the server's own table.
+  const MimeTypes fallback = MimeTypes::FromMimeTypesText(kFallbackMimeTypesText);
+  for (const char* name : {"test1.htm", "a.html", "images/fon.jpg", "b.jpeg", "c.gif", "d.png", "e.bmp", "f.css",
+                           "g.js", "h.txt"}) {
+    EXPECT_EQ(fallback.GetFileMIMEType(name), system.GetFileMIMEType(name)) << name;
+  }
 }
 
 TEST(SplitServedName, RefusesWhatLeadsOut) {

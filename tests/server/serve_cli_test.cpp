@@ -27,7 +27,8 @@ struct Child {
   int err = -1;
 };
 
-Child Spawn(const std::vector<std::string>& args) {
+// dropToNobody: run as an ordinary user, to whom a file without read permission is really unreadable.
+Child Spawn(const std::vector<std::string>& args, bool dropToNobody = false) {
   int out[2], err[2];
   EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
   EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
@@ -36,6 +37,7 @@ Child Spawn(const std::vector<std::string>& args) {
   if (c.pid == 0) {
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
+    if (dropToNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -113,6 +115,57 @@ TEST(ServeCli, ConflictStepOutputLayerAndCleanStop) {
   ::close(child.out);
   ::close(child.err);
   ::close(blocker);
+  fs::remove_all(dir);
+}
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+TEST(ServeCli, FileThatExistsButCannotBeReadIsNotAnswered) {
+  // /tmp rather than TMPDIR: the server below may run as another user, who must reach the folder.
+  const fs::path dir = fs::path("/tmp") / ("kvizor-cli-locked-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  std::ofstream(dir / "locked.htm", std::ios::binary) << "secret";
+  fs::permissions(dir / "locked.htm", fs::perms::none);
+
+  const int port = FreePort();
+  Child child = Spawn({KVIZOR_CLI, "serve", dir.string(), "--port", std::to_string(port), "--host", "127.0.0.1"},
+                      /*dropToNobody=*/true);
+  std::string out;
+  ReadUntil(child.out, out, "/\n");
+  ASSERT_EQ(out, "http://127.0.0.1:" + std::to_string(port) + "/\n");
+  {
+    // It exists, so no 404; it cannot be sent, so nothing, and even asked to, the server does not close.
+    testing::RawClient c(port);
+    c.Send("GET /locked.htm HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
+    auto r = c.Read(500ms);
+    EXPECT_EQ(r.bytes, "");
+    EXPECT_FALSE(r.closed);
+  }
+  {
+    testing::RawClient c(port);
+    c.Send("GET /missing.htm HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
+    auto r = c.Read();
+    EXPECT_EQ(r.bytes.substr(0, 32), "http/1.1 404 Reply from server\r\n");
+    EXPECT_TRUE(r.closed);
+  }
+  ::kill(child.pid, SIGTERM);
+  int status = 0;
+  ::waitpid(child.pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::close(child.out);
+  ::close(child.err);
   fs::remove_all(dir);
 }
 

@@ -140,10 +140,29 @@ TEST(ServerPanel, IndicatorWhileConnectionsOverlap) {
   // Events still under way when the server is switched off change nothing any more.
   panel.OnConnectionAccepted();
   panel.PressStartStop(false);
+  panel.OnConnectionAccepted();
   panel.OnClientNamed("late", "10.0.0.7");
   panel.OnConnectionHandled(false);
   EXPECT_EQ(panel.View().indicator, IndicatorPicture::NONET);
+  EXPECT_EQ(panel.View().progressPosition, 0);
   EXPECT_TRUE(panel.View().clientLines.empty());
+}
+
+TEST(ServerPanel, RestartThatFailsToListenEndsThePress) {
+  FakeServer server;
+  ServerPanel panel(server);
+  panel.PressStartStop(false);
+  panel.OnConnectionAccepted();
+  panel.OnClientNamed("pupil1", "10.0.0.5");
+  panel.ResetForNewProject();  // stops listening; the panel stays switched on
+  panel.OnConnectionAccepted();
+  panel.OnClientNamed("pupil1", "10.0.0.5");
+  server.taken = {80};
+  EXPECT_FALSE(panel.PressRestart().ok());
+  EXPECT_TRUE(panel.View().clientLines.empty());
+  EXPECT_EQ(panel.LastClientHost(), "pupil1");
+  EXPECT_EQ(panel.View().hostCaption, Win("Адрес клиента: pupil1"));
+  EXPECT_TRUE(panel.TakeMessages().empty());
 }
 
 TEST(ServerPanel, PageNamesAndFolders) {
