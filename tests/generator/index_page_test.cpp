@@ -9,23 +9,12 @@
 #include <vector>
 
 #include "document/cp1251.h"
+#include "expected_lines.h"
 
 namespace kvizor {
 namespace {
 
-// Expected lines written as UTF-8 text, one per line.
-std::vector<std::string> Lines(std::string_view utf8) {
-  if (!utf8.empty() && utf8.front() == '\n') utf8.remove_prefix(1);
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < utf8.size()) {
-    std::size_t end = utf8.find('\n', start);
-    if (end == std::string_view::npos) end = utf8.size();
-    out.push_back(Win(utf8.substr(start, end - start)));
-    start = end + 1;
-  }
-  return out;
-}
+using testing_support::Lines;
 
 const FontCatalog kFonts;
 

@@ -70,15 +70,9 @@ TEST(ServeCli, ConflictStepOutputLayerAndCleanStop) {
   fs::create_directories(dir);
   std::ofstream(dir / "Test2.htm", std::ios::binary) << "<html>\r\n<head>\r\n</head>\r\n</html>\r\n";
 
-  const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-  ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(blocker, 1), 0);
-  socklen_t len = sizeof addr;
-  ::getsockname(blocker, reinterpret_cast<sockaddr*>(&addr), &len);
-  const int taken = ntohs(addr.sin_port);
+  const testing::PortHolder blocker;
+  const int taken = blocker.port();
+  ASSERT_NE(taken, 0);
 
   Child child = Spawn({KVIZOR_CLI, "serve", dir.string(), "--port", std::to_string(taken), "--host", "127.0.0.1",
                        "--document", "Test2.qtx"});
@@ -114,7 +108,6 @@ TEST(ServeCli, ConflictStepOutputLayerAndCleanStop) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ::close(child.out);
   ::close(child.err);
-  ::close(blocker);
   fs::remove_all(dir);
 }
 

@@ -342,15 +342,9 @@ TEST(ReverseLookup, Loopback) { EXPECT_EQ(ReverseLookup("127.0.0.1"), "localhost
 
 TEST(ServerPanelOnSockets, TakenPortMovesTheServerToTheNext) {
   // Holds a port the way another program would.
-  const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-  ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(blocker, 1), 0);
-  socklen_t len = sizeof addr;
-  ::getsockname(blocker, reinterpret_cast<sockaddr*>(&addr), &len);
-  const int taken = ntohs(addr.sin_port);
+  const testing::PortHolder blocker;
+  const int taken = blocker.port();
+  ASSERT_NE(taken, 0);
 
   TWebServer server(TestTypes());
   server.SetListenAddress("127.0.0.1");
@@ -367,7 +361,6 @@ TEST(ServerPanelOnSockets, TakenPortMovesTheServerToTheNext) {
   }
   panel.PressStartStop(false);
   EXPECT_FALSE(server.Listening());
-  ::close(blocker);
 }
 
 }  // namespace
