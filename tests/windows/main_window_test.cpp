@@ -25,6 +25,7 @@
 #include <QTextBrowser>
 #include <QTcpSocket>
 
+#include "authoring/command_history.h"
 #include "authoring/file_commands.h"
 #include "document/cp1251.h"
 #include "document/packed_code.h"
@@ -140,6 +141,8 @@ class MainWindowTest : public QObject {
   void keyPhrasesCycleAndReset();
   void aboutBoxIsFreshEachTime();
   void startUpLeavesTheClipboardAlone();
+  void newAndOpenClearTheHistory();
+  void progressBarFollowsEveryStep();
   void screenshots();
 };
 
@@ -433,6 +436,31 @@ void MainWindowTest::startUpLeavesTheClipboardAlone() {
   auto app = Start();
   QApplication::processEvents();
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("the teacher's notes"));
+}
+
+void MainWindowTest::newAndOpenClearTheHistory() {
+  struct Step : authoring::UndoCommand {
+    void Undo() override {}
+    void Redo() override {}
+  };
+  auto app = Start();
+  app->History().Push(std::make_unique<Step>());
+  app->Window().findChild<QAction*>(QStringLiteral("MenuNewFile"))->trigger();  // no project: nothing asked
+  QVERIFY(!app->History().CanUndo());
+  app->History().Push(std::make_unique<Step>());
+  const std::string path = WriteProject(scratch_.path().toStdString() + "/open", "Open.qtx", "Вопрос");
+  QVERIFY(app->Controller().OpenProject(path));
+  QVERIFY(!app->History().CanUndo());
+}
+
+void MainWindowTest::progressBarFollowsEveryStep() {
+  auto app = Start();
+  auto* bar = Find<QProgressBar>(&app->Window(), "ProgressBar1");
+  for (int i = 0; i <= 500; ++i) app->Model().SetProgress(i, 500);
+  QCOMPARE(bar->maximum(), 500);
+  QCOMPARE(bar->value(), 500);
+  app->Model().SetProgress(0, 100);
+  QCOMPARE(bar->value(), 0);
 }
 
 void MainWindowTest::screenshots() {
