@@ -288,18 +288,16 @@ void MainWindowTest::closeBoxAsksOnce() {
     auto app = Start();
     MainWindow& w = app->Window();
     QVERIFY(app->Controller().CreateProject() == authoring::CommandOutcome::Done);
-    int asked = 0;
+    const std::string saved = app->Controller().ProjectPagePath();
     QStringList buttons;
     AnswerNextBox(answer, nullptr, &buttons);
-    QTimer::singleShot(0, [&] { ++asked; });
     w.close();
     QVERIFY(!w.isVisible());
     buttons.sort();
     QCOMPARE(buttons, (QStringList{U("Да"), U("Нет")}));
-    const std::string page = app->Document().ProjectFolder;
-    (void)page;
+    QCOMPARE(std::filesystem::exists(saved), std::string(answer) == "Yes");
     QVERIFY(app->Controller().Closing());
-    // A second close asks nothing more.
+    // Closing again asks nothing more: no box is answered here, so a question would hang the test.
     w.show();
     w.close();
     QVERIFY(!w.isVisible());
