@@ -5,16 +5,12 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
 #include <QMessageBox>
 
 #include "authoring/startup_path.h"
 #include "windows/application.h"
 
 int main(int argc, char** argv) {
-  // The preview's browser engine shares its drawing contexts with the widgets; this is set before the
-  // application object exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   kvizor::windows::KvizorApplication app(argc, argv);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
