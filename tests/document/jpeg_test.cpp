@@ -31,13 +31,30 @@ TEST(Jpeg, RoundTripKeepsSizeAndIsClose) {
 
 TEST(Jpeg, DamagedDataIsAnErrorNotACrash) {
   const std::string good = std::get<std::string>(EncodeJpeg(testing_support::TestImage(16, 16)));
-  const std::string cases[] = {"", "not a jpeg", good.substr(0, 20), good.substr(0, good.size() / 2),
-                               std::string(good.size(), '\xFF')};
-  for (const auto& bytes : cases) {
-    auto decoded = DecodeJpeg(bytes);
-    // A cut-off stream may still give a (partly grey) picture; anything but a crash is acceptable,
-    // and nothing with a header gone may pass as a picture.
-    if (bytes.size() < 64) EXPECT_TRUE(std::holds_alternative<JpegError>(decoded)) << bytes.size();
+  // A stream cut off after its header may still give the picture, greyed where the data ends; it must then
+  // be the whole picture of the header's size. Everything else is an error.
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool mayDecode;
+  };
+  const Case cases[] = {
+      {"empty", "", false},
+      {"not a jpeg", "not a jpeg", false},
+      {"header cut off", good.substr(0, 20), false},
+      {"data cut off", good.substr(0, good.size() / 2), true},
+      {"all 0xFF", std::string(good.size(), '\xFF'), false},
+  };
+  for (const Case& c : cases) {
+    auto decoded = DecodeJpeg(c.bytes);
+    if (const auto* image = std::get_if<RasterImage>(&decoded)) {
+      EXPECT_TRUE(c.mayDecode) << c.what;
+      EXPECT_EQ(image->width, 16) << c.what;
+      EXPECT_EQ(image->height, 16) << c.what;
+      EXPECT_EQ(image->rgb.size(), 16u * 16u * 3u) << c.what;
+    } else {
+      EXPECT_FALSE(std::get<JpegError>(decoded).message.empty()) << c.what;
+    }
   }
   EXPECT_TRUE(std::holds_alternative<JpegError>(EncodeJpeg(RasterImage{})));
 }
