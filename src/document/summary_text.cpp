@@ -7,6 +7,7 @@
 
 #include "document/cp1251.h"
 #include "document/file_io.h"
+#include "document/file_names.h"
 #include "document/jpeg.h"
 #include "document/packed_code.h"
 #include "document/text_util.h"
@@ -93,7 +94,7 @@ Status StorePicture(const std::string& path, const Picture& picture) {
 // The picture files in a folder's Images sub-folder that a slot may own ("I_*.jpg").
 std::set<std::string> PictureFilesIn(const std::string& folder) {
   std::set<std::string> names;
-  const std::string images = JoinPath(folder, "Images");
+  const std::string images = JoinPath(folder, kImagesFolderName);
   DIR* dir = ::opendir(images.c_str());
   if (!dir) return names;
   while (const dirent* e = ::readdir(dir)) {
@@ -159,7 +160,7 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
           // A slot whose file could not be read when the project was opened has nothing to store.
           if (writeFiles && slot->Bitmap && !slot->Bitmap->pixels.empty()) {
             if (!imagesFolderReady) {
-              if (Status s = MakeDirectory(JoinPath(options.pictureFolder, "Images"))) return s;
+              if (Status s = MakeDirectory(JoinPath(options.pictureFolder, kImagesFolderName))) return s;
               imagesFolderReady = true;
             }
             if (Status s = StorePicture(PictureFilePath(options.pictureFolder, stem), *slot->Bitmap)) return s;
@@ -289,8 +290,9 @@ class Reader {
       line.Format.Nachert = Number(lb);
       line.Format.Vyravniv = Number(lb + 1);
       line.Format.Shrift = FontIndexOf(Line(lb + 2));
-      const std::string_view razmer = Line(lb + 3);
-      line.Format.Razmer = razmer == "07" ? std::string("7") : std::string(razmer);
+      // The size is a number like the others; held as its plain decimal text, "07" is "7" again and a
+      // size the controls do not offer (11, say) stays the number it is.
+      line.Format.Razmer = std::to_string(Number(lb + 3));
       line.Format.ColorShrift = Number(lb + 4);
     }
   }

@@ -8,7 +8,7 @@ namespace kvizor {
 // A text of exactly one character gets a "0" in front; every other text is returned unchanged.
 std::string TwoDigits(const std::string& text);
 
-// A whole decimal number without sign; nothing for anything else or for values past int.
+// A whole decimal number: digits only, no sign, no space; nothing for anything else or for values past int.
 std::optional<int> ParseWholeNumber(std::string_view text);
 
 }  // namespace kvizor

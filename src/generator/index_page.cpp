@@ -4,14 +4,11 @@
 
 #include "document/cp1251.h"
 #include "document/file_io.h"
+#include "document/file_names.h"
 #include "generator/page_text.h"
 
 namespace kvizor {
 namespace {
-
-constexpr char kDq = '"';
-
-std::string Quoted(const std::string& value) { return kDq + value + kDq; }
 
 // Marks a byte that is not part of valid UTF-8 so that it still sorts in a fixed place, after all text.
 constexpr char32_t kStrayByteBase = 0x110000;
@@ -103,7 +100,7 @@ class IndexWriter {
     CloseParagraph();
     Line("<hr>");
     for (const std::string& name : names) {
-      if (name == "index.htm") continue;
+      if (name == kIndexPageName) continue;
       const IndexLink link = IndexLinkOf(name);
       OpenParagraph();
       Line("  <a href=" + Quoted(link.href) + ">");

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "document/cp1251.h"
+#include "document/file_names.h"
 
 namespace kvizor::server {
 namespace {
@@ -43,7 +44,7 @@ std::size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/
 std::string OpenDialogFilter() { return T().filter; }
 
 std::string PageFileName(std::string_view path) {
-  if (path.empty()) return "index.htm";
+  if (path.empty()) return kIndexPageName;
   const std::size_t sep = LastSeparator(path);
   std::string_view name = sep == std::string_view::npos ? path : path.substr(sep + 1);
   const std::size_t dot = name.rfind('.');
@@ -66,7 +67,7 @@ std::string WebFolderOf(std::string_view path) {
 ServerPanel::ServerPanel(ServerControl& server, int initialPort) : server_(server), serverPort_(initialPort) {
   view_.startStopCaption = T().on;
   view_.hostCaption = T().serverAddress;
-  view_.namePageCaption = T().pageName + "index.htm";
+  view_.namePageCaption = T().pageName + kIndexPageName;
 }
 
 std::vector<std::string> ServerPanel::TakeMessages() { return std::exchange(messages_, {}); }
@@ -190,9 +191,9 @@ void ServerPanel::ResetForNewProject() {
   view_.clientLines.clear();
   server_.StopListening();
   currentClientHost_ = lastClientHost_ = " ";
-  server_.SetMainDocument("index.htm");
+  server_.SetMainDocument(kIndexPageName);
   server_.SetBasePath("");
-  view_.namePageCaption = T().pageName + "index.htm";
+  view_.namePageCaption = T().pageName + kIndexPageName;
 }
 
 void ServerPanel::OnProjectOpened() { view_.insertEnabled = view_.openEnabled; }
