@@ -12,22 +12,9 @@
 namespace kvizor {
 namespace {
 
-// Paths and system texts on screen: a character the code page lacks becomes "?", which is still enough
-// for the teacher to recognise the file.
-std::string ToCp1251Lossy(const std::string& utf8) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    auto cp = DecodeUtf8(utf8, pos);
-    auto byte = cp ? CodePointToCp1251(*cp) : std::nullopt;
-    out += byte ? static_cast<char>(*byte) : '?';
-  }
-  return out;
-}
-
 // The reasons a teacher meets (a full stick, a write-protected folder, a folder removed meanwhile) in the
-// program's language; anything rarer is shown as the system words it.
-std::string ReasonText(const std::string& reason) {
+// program's language, known by their errno; anything rarer is shown as the system words it.
+std::string ReasonText(const Failure& failure) {
   struct Known {
     int code;
     const char* text;
@@ -43,9 +30,10 @@ std::string ReasonText(const std::string& reason) {
       {EISDIR, "на месте файла стоит папка"},
       {EIO, "ошибка чтения или записи диска"},
   };
-  for (const Known& k : known)
-    if (reason == std::strerror(k.code)) return Win(k.text);
-  return ToCp1251Lossy(reason);
+  if (failure.code != 0)
+    for (const Known& k : known)
+      if (failure.code == k.code) return Win(k.text);
+  return Utf8ToCp1251Lossy(failure.reason);
 }
 
 std::string AbsoluteFolder(const std::string& folder) {
@@ -123,8 +111,8 @@ const std::string& DiscardQuestionText() {
 std::string CaptionOf(const std::string& nameCp1251) { return "KVIZOR - " + nameCp1251; }
 
 std::string WriteFailureMessage(const Failure& failure) {
-  return Win("Извините, не удалось записать файл ") + ToCp1251Lossy(failure.path) + " (" +
-         ReasonText(failure.reason) + Win("). Работа не сохранена, проект остался открытым.");
+  return Win("Извините, не удалось записать файл ") + Utf8ToCp1251Lossy(failure.path) + " (" +
+         ReasonText(failure) + Win("). Работа не сохранена, проект остался открытым.");
 }
 
 bool DocumentHasTypedContent(const TestDocument& doc) {
@@ -417,7 +405,7 @@ bool ProjectController::OpenProject(const std::string& pathUtf8) {
   WindowReporter reporter(windows_);
   LoadOptions options;
   options.progress = Progress();
-  const bool loaded = LoadProjectFile(path, doc_, fonts_, reporter, &texts_, options);
+  const bool loaded = LoadProjectFile(path, doc_, fonts_, reporter, &texts_, options).ok();
   rememberedPagePath_ = PagePathOf(path);
   if (loaded) {
     TakeLoadedProject();

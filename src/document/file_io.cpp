@@ -13,7 +13,7 @@
 namespace kvizor {
 namespace {
 
-Failure Errno(const std::string& path) { return Failure{path, std::strerror(errno)}; }
+Failure Errno(const std::string& path) { return ErrnoFailure(path); }
 
 std::string TemporaryNameFor(const std::string& path) {
   // The process id keeps a forked child (or a second copy of the program) off this process's names;

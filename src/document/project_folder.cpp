@@ -22,7 +22,7 @@ namespace {
 // folder nobody browses any more, and the last candidate is as good a proposal as any.
 constexpr int kMaxDefaultNameNumber = 100000;
 
-Failure Errno(const std::string& path) { return Failure{path, std::strerror(errno)}; }
+Failure Errno(const std::string& path) { return ErrnoFailure(path); }
 
 bool IsHidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
 

@@ -84,8 +84,8 @@ std::string BackgroundLine(const PageBackground& bg) {
 // costs a read instead of a write and flush per picture.
 Status StorePicture(const std::string& path, const Picture& picture) {
   auto bytes = JpegBytesOf(picture);
-  if (auto* err = std::get_if<JpegError>(&bytes)) return Failure{path, err->message};
-  const std::string& data = std::get<std::string>(bytes);
+  if (!bytes) return Failure{path, bytes.error().reason};
+  const std::string& data = bytes.value();
   auto existing = ReadWholeFile(path, data.size());
   if (existing && existing.value() == data) return std::nullopt;
   return WriteFileAtomically(path, data);
@@ -261,8 +261,7 @@ class Reader {
     auto bytes = ReadWholeFile(path, kMaxPictureFile);
     if (!bytes) return nullptr;
     auto decoded = DecodeJpeg(bytes.value());
-    if (auto* image = std::get_if<RasterImage>(&decoded))
-      return MakePictureFromJpeg(std::move(*image), std::move(bytes.value()));
+    if (decoded) return MakePictureFromJpeg(std::move(decoded.value()), std::move(bytes.value()));
     return nullptr;
   }
 
@@ -349,8 +348,8 @@ class Reader {
 
 }  // namespace
 
-bool LoadSummaryText(const std::string& summary, const std::string& folder, TestDocument& doc,
-                     const FontCatalog& fonts, LoadReporter& reporter, const LoadOptions& options) {
+Status LoadSummaryText(const std::string& summary, const std::string& folder, TestDocument& doc,
+                       const FontCatalog& fonts, LoadReporter& reporter, const LoadOptions& options) {
   const std::vector<std::string_view> lines = SplitLineViews(summary);
   const bool variantsBefore = doc.CBVariant;
   try {
@@ -360,24 +359,24 @@ bool LoadSummaryText(const std::string& summary, const std::string& folder, Test
     ResetDocument(doc);
     doc.CBVariant = variantsBefore;
     reporter.Message(DamagedFileMessage());
-    return false;
+    return Failure{std::string(), Cp1251ToUtf8(DamagedFileMessage())};
   }
-  return true;
+  return std::nullopt;
 }
 
-bool LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatalog& fonts, LoadReporter& reporter,
-                     ScriptTexts* texts, const LoadOptions& options) {
+Status LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatalog& fonts, LoadReporter& reporter,
+                       ScriptTexts* texts, const LoadOptions& options) {
   ResetDocument(doc, texts);
   constexpr std::size_t kMaxProjectFile = 256u << 20;
   auto bytes = ReadWholeFile(path, kMaxProjectFile);
   if (!bytes) {
     reporter.Message(DamagedFileMessage());
-    return false;
+    return bytes.error();
   }
   auto unpacked = UnpackPackedCode(bytes.value(), options.progress);
   if (!unpacked) {
     reporter.Message(DamagedFileMessage());
-    return false;
+    return Failure{path, unpacked.error().reason};
   }
   const std::string previousName = doc.NameProject, previousFolder = doc.ProjectFolder;
   auto [folder, fileName] = SplitPath(path);
@@ -391,17 +390,17 @@ bool LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatal
   auto name = Utf8ToCp1251(stemUtf8);
   doc.NameProject = name ? *name : std::string();
   doc.ProjectFolder = folder;
-  if (!LoadSummaryText(unpacked.value(), folder, doc, fonts, reporter, options)) {
+  if (Status damaged = LoadSummaryText(unpacked.value(), folder, doc, fonts, reporter, options)) {
     doc.NameProject = previousName;
     doc.ProjectFolder = previousFolder;
-    return false;
+    return Failure{path, damaged->reason};
   }
   doc.LoadedFromFile = true;
   if (texts) {
     texts->PackedCode = std::move(bytes.value());
     texts->SummaryText = SplitLines(unpacked.value());
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace kvizor

@@ -24,19 +24,6 @@ const Texts& T() {
   return texts;
 }
 
-// File-system and resolver text (UTF-8) as core text; a character the code page lacks becomes "?".
-std::string ToCore(std::string_view utf8) {
-  if (auto cp = Utf8ToCp1251(utf8)) return *cp;
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    auto c = DecodeUtf8(utf8, pos);
-    auto b = c ? CodePointToCp1251(*c) : std::nullopt;
-    out.push_back(b ? static_cast<char>(*b) : '?');
-  }
-  return out;
-}
-
 std::size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
 
 }  // namespace
@@ -75,12 +62,14 @@ std::vector<std::string> ServerPanel::TakeMessages() { return std::exchange(mess
 void ServerPanel::ShowAddress(bool withName) {
   view_.hostCaption = T().serverAddress + " ";
   if (withName) {
-    view_.hostCaption += ToCore(server_.LocalHostName());
+    view_.hostCaption += Utf8ToCp1251Lossy(server_.LocalHostName());
     if (serverPort_ != kDefaultPort) view_.hostCaption += ":" + std::to_string(serverPort_);
   }
 }
 
-void ServerPanel::ShowMainDocument() { view_.namePageCaption = T().pageName + ToCore(server_.MainDocument()); }
+void ServerPanel::ShowMainDocument() {
+  view_.namePageCaption = T().pageName + Utf8ToCp1251Lossy(server_.MainDocument());
+}
 
 void ServerPanel::PressStartStop(bool projectOpen) {
   const bool switchingOn = serverSwitch_;
@@ -163,11 +152,11 @@ void ServerPanel::OnConnectionAccepted() {
 
 void ServerPanel::OnClientNamed(std::string_view hostName, std::string_view address) {
   if (serverSwitch_) return;  // named after the server was switched off: nothing to show any more
-  const std::string host = ToCore(hostName);
+  const std::string host = Utf8ToCp1251Lossy(hostName);
   view_.hostCaption = T().clientAddress + host;
   currentClientHost_ = host;
   // A run of connections from one host adds one line.
-  if (currentClientHost_ != lastClientHost_) view_.clientLines.push_back(host + ":" + ToCore(address));
+  if (currentClientHost_ != lastClientHost_) view_.clientLines.push_back(host + ":" + Utf8ToCp1251Lossy(address));
   lastClientHost_ = currentClientHost_;
 }
 

@@ -133,7 +133,7 @@ class Recorder : public LoadReporter {
 Loaded Load(const std::vector<std::string>& lines, const FontCatalog& fonts) {
   Loaded result{false, TestDocument(), {}};
   Recorder recorder;
-  result.ok = LoadSummaryText(JoinLines(lines), "", result.doc, fonts, recorder);
+  result.ok = LoadSummaryText(JoinLines(lines), "", result.doc, fonts, recorder).ok();
   result.messages = recorder.messages;
   return result;
 }
