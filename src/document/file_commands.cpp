@@ -95,10 +95,6 @@ const std::string& SaveDialogFilter() {
   static const std::string text = Win("файлы *.QTX|*.QTX");
   return text;
 }
-const std::string& OpenDialogFilter() {
-  static const std::string text = Win("Текст скрипта (*.qtx)|*.qtx|HTML-страница (*.htm,*.html)|*.htm; *.html");
-  return text;
-}
 const std::string& DiscardQuestionTitle() {
   static const std::string text = Win("Подтвердите открытие");
   return text;

@@ -16,7 +16,6 @@ struct Texts {
   std::string pageName = Win("Имя страницы: ");
   std::string portTaken = Win("Извините, Порт №");
   std::string portChanged = Win(" уже занят, номер порта будет изменён на  №");
-  std::string filter = Win("Текст скрипта (*.qtx)|*.qtx|HTML-страница (*.htm,*.html)|*.htm; *.html");
 };
 
 const Texts& T() {
@@ -27,8 +26,6 @@ const Texts& T() {
 std::size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
 
 }  // namespace
-
-std::string OpenDialogFilter() { return T().filter; }
 
 std::string PageFileName(std::string_view path) {
   if (path.empty()) return kIndexPageName;
