@@ -44,16 +44,8 @@ std::string AbsoluteFolder(const std::string& folder) {
   return s;
 }
 
-std::string FolderOf(const std::string& path) {
-  const auto cut = path.rfind(kPathSeparator);
-  if (cut == std::string::npos) return {};
-  return path.substr(0, cut == 0 ? 1 : cut);
-}
-
-std::string FileNameOf(const std::string& path) {
-  const auto cut = path.rfind(kPathSeparator);
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+std::string FolderOf(const std::string& path) { return SplitPath(path).first; }
+std::string FileNameOf(const std::string& path) { return SplitPath(path).second; }
 
 bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == kPathSeparator; }
 
@@ -125,10 +117,10 @@ bool DocumentHasTypedContent(const TestDocument& doc) {
 
 std::string PagePathOf(const std::string& pathUtf8) {
   // The extension is looked for in the file name only; a path written with "\" is accepted too.
-  const auto nameStart = pathUtf8.find_last_of("/\\");
-  const auto dot = pathUtf8.rfind('.');
-  const bool hasExtension = dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart);
-  return (hasExtension ? pathUtf8.substr(0, dot) : pathUtf8) + kPageExtension;
+  const std::string name = SplitPath(pathUtf8).second;
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) return pathUtf8 + kPageExtension;
+  return pathUtf8.substr(0, pathUtf8.size() - (name.size() - dot)) + kPageExtension;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "document/cp1251.h"
+#include "document/file_io.h"
 #include "document/file_names.h"
 
 namespace kvizor::server {
@@ -23,25 +24,21 @@ const Texts& T() {
   return texts;
 }
 
-std::size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
-
 }  // namespace
 
 std::string PageFileName(std::string_view path) {
   if (path.empty()) return kIndexPageName;
-  const std::size_t sep = LastSeparator(path);
-  std::string_view name = sep == std::string_view::npos ? path : path.substr(sep + 1);
+  const std::string name = SplitPath(std::string(path)).second;
   const std::size_t dot = name.rfind('.');
-  std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
-  std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
   if (ext == ".qtx") ext = ".htm";
   return std::string(stem) + ext;
 }
 
 std::string WebFolderOf(std::string_view path) {
-  const std::size_t sep = LastSeparator(path);
-  if (sep == std::string_view::npos) return {};
-  std::string folder(path.substr(0, sep + 1));
+  // Everything before the file name, the last separator included.
+  std::string folder(path.substr(0, path.size() - SplitPath(std::string(path)).second.size()));
   for (char& c : folder) {
     if (c == '\\') c = '/';
   }
