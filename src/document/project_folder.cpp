@@ -151,7 +151,10 @@ Result<std::unique_ptr<SaveGuard>> SaveGuard::Begin(const std::string& imagesFol
 }
 
 Status SaveGuard::KeepOldFile(Entry& entry) {
-  const auto [folder, name] = SplitPath(entry.path);
+  // Plain names rather than a structured binding: a lambda below captures the folder.
+  const auto split = SplitPath(entry.path);
+  const std::string& folder = split.first;
+  const std::string& name = split.second;
   auto it = std::find_if(keepFolders_.begin(), keepFolders_.end(), [&](const auto& f) { return f.first == folder; });
   if (it == keepFolders_.end()) {
     std::string pattern = JoinPath(folder, std::string(kKeepFolderPrefix) + "XXXXXX");
