@@ -1,5 +1,7 @@
 #include "windows/main_window.h"
 
+#include "authoring/question_files.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -159,6 +161,8 @@ void MainWindow::BuildMenus() {
   };
   QAction* menuNew = item(file, "MenuNewFile", "Новый", QStyle::SP_FileIcon);
   QAction* menuOpen = item(file, "MenuOpen", "Открыть", QStyle::SP_DialogOpenButton);
+  QAction* menuImport = item(file, "MenuImport", "Импорт…", QStyle::SP_ArrowDown);
+  QAction* menuExport = item(file, "MenuExport", "Экспорт…", QStyle::SP_ArrowUp);
   menuSave_ = item(file, "MenuSave", "Сохранить", QStyle::SP_DialogSaveButton);
   menuSaveAs_ = item(file, "MenuSaveAs", "Сохранить как", QStyle::SP_DriveFDIcon);
   QAction* menuExit = item(file, "MenuExit", "Выход", QStyle::SP_DialogCloseButton);
@@ -189,6 +193,8 @@ void MainWindow::BuildMenus() {
     if (controller_) controller_->Open();
     Render();
   });
+  connect(menuImport, &QAction::triggered, this, [this] { ImportQuestions(); });
+  connect(menuExport, &QAction::triggered, this, [this] { ExportQuestions(); });
   connect(menuSave_, &QAction::triggered, this, [this] {
     if (controller_) controller_->Save();
     Render();
@@ -604,6 +610,39 @@ authoring::Answer MainWindow::Ask(const authoring::QuestionBox& question) {
   if (box.clickedButton() == yes) return authoring::Answer::Yes;
   if (cancel && box.clickedButton() == cancel) return authoring::Answer::Cancel;
   return authoring::Answer::No;
+}
+
+void MainWindow::ImportQuestions() {
+  const std::string start = controller_ ? controller_->CurrentFolder() : std::string();
+  QFileDialog dialog(this, U("Импорт вопросов"), QPath(start),
+                     QtNameFilters(authoring::ImportDialogFilter()).join(QStringLiteral(";;")));
+  dialog.setObjectName(QStringLiteral("ImportDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const auto report = authoring::ImportQuestionFile(doc_, dialog.selectedFiles().first().toStdString(), history_, [this] {
+    model_.DocumentReplaced();
+    Render();
+  });
+  ShowMessage(authoring::ImportSummary(report));
+}
+
+void MainWindow::ExportQuestions() {
+  const std::string start = controller_ ? controller_->CurrentFolder() : std::string();
+  QFileDialog dialog(this, U("Экспорт вопросов"), QPath(start),
+                     QtNameFilters(authoring::ExportDialogFilter()).join(QStringLiteral(";;")));
+  dialog.setObjectName(QStringLiteral("ExportDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QStringLiteral("gift"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  // The question being typed belongs to the test once it goes anywhere, as on a save.
+  CommitCurrentQuestion(doc_);
+  if (Status failed = authoring::ExportQuestionFile(doc_, dialog.selectedFiles().first().toStdString()))
+    ShowMessage(Win("Извините, вопросы не выгружены: ") + Utf8ToCp1251Lossy(failed->Describe()));
+  Render();
 }
 
 std::optional<std::string> MainWindow::ChooseSavePath(const std::string& startFolderUtf8,

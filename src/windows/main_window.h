@@ -97,6 +97,8 @@ class MainWindow : public QMainWindow,
   void ShowProgress();
   void RenderPhrases();
   void OpenHelp();
+  void ImportQuestions();
+  void ExportQuestions();
   void OpenAbout();
   void Exit();
 
