@@ -1,0 +1,64 @@
+#include "authoring/line_change.h"
+
+namespace kvizor::authoring {
+
+LineState CaptureLine(const TestDocument& doc, int questionIndex, int line) {
+  const TestLine& l = doc.Questions[static_cast<std::size_t>(questionIndex)].Lines[static_cast<std::size_t>(line)];
+  return {questionIndex, line, l.Format, l.Pictures};
+}
+
+LineStateCommand::LineStateCommand(TestDocument& doc, std::string caption, std::vector<LineState> before,
+                                   std::vector<LineState> after, std::function<void(int)> applied)
+    : doc_(doc), caption_(std::move(caption)), before_(std::move(before)), after_(std::move(after)),
+      applied_(std::move(applied)) {}
+
+void LineStateCommand::Apply(const std::vector<LineState>& states) {
+  int touched = -1;
+  for (const LineState& s : states) {
+    // A question deleted since the change has nothing left to restore.
+    if (s.questionIndex < 0 || s.questionIndex >= doc_.SlotCount() || s.line < 0 || s.line >= kLinesPerQuestion)
+      continue;
+    TestLine& line = doc_.Questions[static_cast<std::size_t>(s.questionIndex)].Lines[static_cast<std::size_t>(s.line)];
+    line.Format = s.format;
+    if (s.pictures.size() == line.Text.size()) line.Pictures = s.pictures;
+    touched = s.questionIndex;
+  }
+  if (touched >= 0 && applied_) applied_(touched);
+}
+
+void PushLineChange(CommandHistory* history, TestDocument& doc, const std::string& caption, const LineState& before,
+                    std::function<void(int)> applied) {
+  if (!history) return;
+  if (before.questionIndex >= doc.SlotCount()) return;
+  LineState after = CaptureLine(doc, before.questionIndex, before.line);
+  if (after.format == before.format && after.pictures.size() == before.pictures.size()) {
+    bool same = true;
+    for (std::size_t i = 0; same && i < after.pictures.size(); ++i) {
+      const PictureSlot& a = after.pictures[i];
+      const PictureSlot& b = before.pictures[i];
+      same = a.Bitmap == b.Bitmap && a.Width == b.Width && a.Height == b.Height;
+    }
+    if (same) return;
+  }
+  history->Push(std::make_unique<LineStateCommand>(doc, caption, std::vector<LineState>{before},
+                                                   std::vector<LineState>{std::move(after)}, std::move(applied)));
+}
+
+namespace {
+// Until every line keeps its slots compactly, a slot list may still be a plain vector.
+template <typename Slots>
+void StoreSlot(Slots& slots, std::size_t index, PictureSlot slot) {
+  if constexpr (requires { slots.Set(index, std::move(slot)); }) {
+    slots.Set(index, std::move(slot));
+  } else {
+    slots[index] = std::move(slot);
+  }
+}
+}  // namespace
+
+void SetSlot(TestLine& line, std::size_t index, PictureSlot slot) {
+  if (index >= line.Pictures.size()) return;
+  StoreSlot(line.Pictures, index, std::move(slot));
+}
+
+}  // namespace kvizor::authoring
