@@ -320,6 +320,14 @@ void PictureEditor::HideMarkers() {
   host_.GeometryChanged();
 }
 
+void PictureEditor::SelectPicture(int line, int slot) {
+  if (!LineAt(doc_.VoprTek - 1, line)) return;
+  doc_.SelectedLine = line;
+  selectedPicture_ = 2 * slot;
+  if (SelectedSlot()) PlaceMarkers();
+  else ClearPictureSelection();
+}
+
 void PictureEditor::ClearPictureSelection() {
   selectedPicture_ = -1;
   moving_ = resizing_ = false;

@@ -105,6 +105,8 @@ class PictureEditor {
   // --- selection ---
   void PlaceMarkers();
   void HideMarkers();
+  // Selects the picture of slot `slot` of line `line` of the current question and frames it.
+  void SelectPicture(int line, int slot);
   // No picture is selected any more (after a delete, a restore, an undo).
   void ClearPictureSelection();
   // A step of the history changed question `questionIndex`: show it again if it is the current one.
