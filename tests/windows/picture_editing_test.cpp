@@ -1,0 +1,195 @@
+// The picture editor, the picture buttons and the format controls driven through their real widgets.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "authoring/command_history.h"
+#include "document/cp1251.h"
+#include "document/file_commands.h"
+#include "document/fonts.h"
+#include "generator/generation.h"
+#include "windows/color_grid.h"
+#include "windows/format_controls_widget.h"
+#include "windows/picture_buttons_widget.h"
+#include "windows/picture_editing.h"
+#include "windows/picture_view.h"
+
+using namespace kvizor;
+using kvizor::authoring::LayoutItem;
+using kvizor::authoring::MainTab;
+
+class PictureEditingTest : public QObject {
+  Q_OBJECT
+
+ private:
+  TestDocument doc;
+  authoring::CommandHistory history;
+  std::unique_ptr<windows::PictureEditing> editing;
+  QLabel status;
+
+  QPoint CentreOf(int line, int item) {
+    const LayoutItem& i =
+        editing->editor().Layout().lines[static_cast<std::size_t>(line)].items[static_cast<std::size_t>(item)];
+    return QPoint(i.left + i.width / 2, i.top + i.height / 2);
+  }
+  QWidget* View() { return editing->editorWindow()->view(); }
+  TestLine& Line(int k) { return doc.Current().Lines[static_cast<std::size_t>(k)]; }
+
+ private slots:
+  void init() {
+    doc = TestDocument();
+    history.Clear();
+    for (int k = 0; k < 2; ++k) {
+      Line(k).Text = Win(k == 0 ? "Сколько будет два плюс два? " : "Четыре ");
+      Line(k).Pictures.assign(Line(k).Text.size(), PictureSlot{});
+    }
+    doc.Current().VoprKolVariant = 1;
+    doc.Current().VoprNomPravOtv = "1";
+    doc.VoprMax = 1;
+    editing = std::make_unique<windows::PictureEditing>(doc, SystemFontCatalog(), history);
+    connect(editing.get(), &windows::PictureEditing::statusText, &status, &QLabel::setText);
+    editing->setCurrentTab(MainTab::Graphics);
+    editing->editorWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editing->editorWindow()));
+    editing->marks().SetAll();
+    editing->layoutQuestion(1);
+  }
+  void cleanup() { editing.reset(); }
+
+  void clickingAGlyphSelectsItsLine() {
+    QTest::mouseClick(View(), Qt::LeftButton, {}, CentreOf(1, 3));
+    QCOMPARE(status.text(), QString::fromUtf8("Выбрана первая строка ответа."));
+    QCOMPARE(doc.SelectedLine, 1);
+    QVERIFY(!editing->pictureButtons()->deleteButton()->isEnabled());
+  }
+
+  void accessibleNamesAreTheControlNames() {
+    for (const char* name : {"Shrift", "Nachert", "Vyravniv", "Razmer", "UpDown2", "ColorShrift", "CheckBox0", "N10", "N11"}) {
+      auto* w = editing->formatControls()->findChild<QWidget*>(name);
+      QVERIFY2(w && w->accessibleName() == name, name);
+    }
+    for (const char* name : {"OpenImageBmp", "InsertImageBmp", "RestoreImageBmp", "DeleteImageBmp", "ScrollBox1"}) {
+      auto* w = editing->pictureButtons()->findChild<QWidget*>(name);
+      QVERIFY2(w && w->accessibleName() == name, name);
+    }
+  }
+
+  void sizeStepsAndStyleChangeTheSelectedLine() {
+    QTest::mouseClick(View(), Qt::LeftButton, {}, CentreOf(0, 1));
+    auto* controls = editing->formatControls();
+    QCOMPARE(controls->razmer()->text(), QStringLiteral("10"));
+    const int before = editing->editor().Layout().lines[0].items[1].height;
+    QTest::mouseClick(controls->upDown()->up(), Qt::LeftButton);
+    QCOMPARE(controls->razmer()->text(), QStringLiteral("12"));
+    QCOMPARE(Line(0).Format.Razmer, std::string("12"));
+    QVERIFY(editing->editor().Layout().lines[0].items[1].height > before);
+    controls->nachert()->setCurrentIndex(3);
+    emit controls->nachert()->activated(3);
+    QCOMPARE(Line(0).Format.Nachert, 3);
+    QCOMPARE(Line(1).Format.Nachert, 0);
+    QVERIFY(history.Undo());
+    QVERIFY(history.Undo());
+    QCOMPARE(controls->razmer()->text(), QStringLiteral("10"));
+    QCOMPARE(Line(0).Format.Nachert, 0);
+  }
+
+  void insertDragResizeSaveAndReadBack() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    editing->setPictureCommandsEnabled(true);
+    QTest::mouseClick(View(), Qt::LeftButton, {}, CentreOf(0, 3));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 30));
+    QApplication::clipboard()->setImage(image);
+    QTest::mouseClick(editing->pictureButtons()->insertButton(), Qt::LeftButton);
+    QCOMPARE(Line(0).Pictures[0].Width, 40);
+    QVERIFY(editing->pictureButtons()->deleteButton()->isEnabled());
+
+    // Drag the picture to the third character.
+    const QPoint from = CentreOf(0, 0);
+    const QPoint to = CentreOf(0, 5);
+    QTest::mousePress(View(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(View(), to);
+    QTest::mouseRelease(View(), Qt::LeftButton, {}, to);
+    QVERIFY(!Line(0).Pictures[0].HasPicture());
+    QCOMPARE(Line(0).Pictures[2].Width, 40);
+    QCOMPARE(status.text(), QString::fromUtf8("Выбран рисунок строки вопроса."));
+
+    // Resize it with the bottom-right marker.
+    QVERIFY(editing->editor().MarkersShown());
+    const authoring::Rect marker = editing->editor().Markers()[4];
+    const QPoint grip(marker.left + 2, marker.top + 2);
+    QTest::mousePress(View(), Qt::LeftButton, {}, grip);
+    QTest::mouseMove(View(), grip + QPoint(10, 10));
+    QTest::mouseRelease(View(), Qt::LeftButton, {}, grip + QPoint(10, 10));
+    QCOMPARE(Line(0).Pictures[2].Width, 52);
+    QCOMPARE(Line(0).Pictures[2].Height, 42);
+
+    // Save through the file commands and read the project file back with the command-line tool.
+    PageGenerationPort port(SystemFontCatalog());
+    ScriptTexts texts;
+    HeadlessWindows headless;
+    ProjectController controller(doc, texts, SystemFontCatalog(), port, headless, dir.path().toStdString());
+    controller.Start();
+    doc.NameProject = "pictures";
+    QCOMPARE(controller.CreateProject(), CommandOutcome::Done);
+    QCOMPARE(controller.SaveUnderProjectName(), CommandOutcome::Done);
+    const QDir project(QString::fromStdString(doc.ProjectFolder));
+    QVERIFY(QFile::exists(project.filePath("Images/I_0_0_4.jpg")));
+
+    const QString cli = qEnvironmentVariable("KVIZOR_CLI");
+    if (cli.isEmpty()) QSKIP("KVIZOR_CLI is not set");
+    QProcess summary;
+    summary.start(cli, {"summary", project.filePath("pictures.qtx")});
+    QVERIFY(summary.waitForFinished(30000));
+    QCOMPARE(summary.exitCode(), 0);
+    const QString text = QString::fromLatin1(summary.readAllStandardOutput());
+    // Slots of the question line: two empty ones, then the picture before the third character.
+    QVERIFY2(text.contains(QStringLiteral("\r\n//I_0_0_4.52.42./")), qPrintable(text.left(2000)));
+
+    // The page the program saved is the page the command-line tool makes from the same project file.
+    QTemporaryDir again;
+    QProcess generate;
+    generate.start(cli, {"generate", project.filePath("pictures.qtx"), "--out", again.path()});
+    QVERIFY(generate.waitForFinished(30000));
+    QCOMPARE(generate.exitCode(), 0);
+    QFile saved(project.filePath("pictures.htm")), regenerated(QDir(again.path()).filePath("pictures.htm"));
+    QVERIFY(saved.open(QIODevice::ReadOnly) && regenerated.open(QIODevice::ReadOnly));
+    const QByteArray page = saved.readAll();
+    QVERIFY(page.contains("I_0_0_4.jpg"));
+    QCOMPARE(page, regenerated.readAll());
+  }
+
+  void deleteAndUndoRestoreThePicture() {
+    editing->setPictureCommandsEnabled(true);
+    QTest::mouseClick(View(), Qt::LeftButton, {}, CentreOf(1, 1));
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QApplication::clipboard()->setImage(image);
+    QTest::mouseClick(editing->pictureButtons()->insertButton(), Qt::LeftButton);
+    QVERIFY(Line(1).Pictures[0].HasPicture());
+    QTest::mouseClick(editing->pictureButtons()->deleteButton(), Qt::LeftButton);
+    QVERIFY(!Line(1).Pictures[0].HasPicture());
+    QVERIFY(!editing->pictureButtons()->deleteButton()->isEnabled());
+    QVERIFY(history.Undo());
+    QVERIFY(Line(1).Pictures[0].HasPicture());
+    // Text on the clipboard: nothing happens, nothing is said.
+    status.clear();
+    QApplication::clipboard()->setText(QStringLiteral("text"));
+    QTest::mouseClick(editing->pictureButtons()->insertButton(), Qt::LeftButton);
+    QVERIFY(status.text().isEmpty());
+  }
+};
+
+QTEST_MAIN(PictureEditingTest)
+#include "picture_editing_test.moc"
