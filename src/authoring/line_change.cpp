@@ -31,34 +31,14 @@ void PushLineChange(CommandHistory* history, TestDocument& doc, const std::strin
   if (!history) return;
   if (before.questionIndex >= doc.SlotCount()) return;
   LineState after = CaptureLine(doc, before.questionIndex, before.line);
-  if (after.format == before.format && after.pictures.size() == before.pictures.size()) {
-    bool same = true;
-    for (std::size_t i = 0; same && i < after.pictures.size(); ++i) {
-      const PictureSlot& a = after.pictures[i];
-      const PictureSlot& b = before.pictures[i];
-      same = a.Bitmap == b.Bitmap && a.Width == b.Width && a.Height == b.Height;
-    }
-    if (same) return;
-  }
+  if (after.format == before.format && after.pictures == before.pictures) return;
   history->Push(std::make_unique<LineStateCommand>(doc, caption, std::vector<LineState>{before},
                                                    std::vector<LineState>{std::move(after)}, std::move(applied)));
 }
 
-namespace {
-// Until every line keeps its slots compactly, a slot list may still be a plain vector.
-template <typename Slots>
-void StoreSlot(Slots& slots, std::size_t index, PictureSlot slot) {
-  if constexpr (requires { slots.Set(index, std::move(slot)); }) {
-    slots.Set(index, std::move(slot));
-  } else {
-    slots[index] = std::move(slot);
-  }
-}
-}  // namespace
-
 void SetSlot(TestLine& line, std::size_t index, PictureSlot slot) {
   if (index >= line.Pictures.size()) return;
-  StoreSlot(line.Pictures, index, std::move(slot));
+  line.Pictures.Set(index, std::move(slot));
 }
 
 }  // namespace kvizor::authoring

@@ -17,7 +17,7 @@ struct LineState {
   int questionIndex = 0;  // from 0
   int line = 0;
   LineFormat format;
-  decltype(TestLine::Pictures) pictures;
+  SlotList pictures;
 };
 
 LineState CaptureLine(const TestDocument& doc, int questionIndex, int line);

@@ -69,7 +69,7 @@ class FormatAndButtonsTest : public ::testing::Test {
   TestLine& Line(int k) { return doc.Current().Lines[static_cast<std::size_t>(k)]; }
   void SetText(int k, const std::string& t) {
     Line(k).Text = t;
-    Line(k).Pictures.assign(t.size(), PictureSlot{});
+    Line(k).Pictures.assign(t.size());
   }
 
   TestDocument doc;

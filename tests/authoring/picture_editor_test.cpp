@@ -61,7 +61,7 @@ class PictureEditorTest : public ::testing::Test {
   TestLine& Line(int k) { return doc.Questions[0].Lines[static_cast<std::size_t>(k)]; }
   void SetText(int k, const std::string& text) {
     Line(k).Text = text;
-    Line(k).Pictures.assign(text.size(), PictureSlot{});
+    Line(k).Pictures.assign(text.size());
     doc.Questions[0].VoprKolVariant = std::max(doc.Questions[0].VoprKolVariant, k);
   }
   void PutPicture(int k, int slot, int w, int h) { SetSlot(Line(k), static_cast<std::size_t>(slot), {Blank(w, h), w, h}); }

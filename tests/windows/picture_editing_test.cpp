@@ -51,7 +51,7 @@ class PictureEditingTest : public QObject {
     history.Clear();
     for (int k = 0; k < 2; ++k) {
       Line(k).Text = Win(k == 0 ? "Сколько будет два плюс два? " : "Четыре ");
-      Line(k).Pictures.assign(Line(k).Text.size(), PictureSlot{});
+      Line(k).Pictures.assign(Line(k).Text.size());
     }
     doc.Current().VoprKolVariant = 1;
     doc.Current().VoprNomPravOtv = "1";
