@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "document/cp1251.h"
 #include "windows/color_grid.h"
@@ -105,25 +105,37 @@ FormatControlsWidget::FormatControlsWidget(QWidget* parent) : QWidget(parent) {
   group->addButton(n10_);
   group->addButton(n11_);
 
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(6, 4, 6, 4);
-  grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(4);
-  grid->addWidget(shrift_, 0, 0);
-  grid->addWidget(nachert_, 0, 1);
-  grid->addWidget(vyravniv_, 0, 2);
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(6, 4, 6, 4);
+  rows->setSpacing(4);
+  auto* first = new QHBoxLayout;
+  first->setSpacing(6);
+  shrift_->setFixedWidth(170);
+  nachert_->setFixedWidth(140);
+  vyravniv_->setFixedWidth(140);
+  first->addWidget(shrift_);
+  first->addWidget(nachert_);
+  first->addWidget(vyravniv_);
   auto* size = new QHBoxLayout;
   size->setSpacing(0);
   size->addWidget(razmer_);
   size->addWidget(upDown_);
-  grid->addLayout(size, 0, 3);
-  grid->addWidget(color_, 1, 0, 1, 2);
-  grid->addWidget(checkBox0_, 1, 2, 1, 2);
-  auto* script = new QHBoxLayout;
-  script->addWidget(n10_);
-  script->addWidget(n11_);
-  script->addStretch();
-  grid->addLayout(script, 2, 0, 1, 4);
+  first->addLayout(size);
+  first->addStretch();
+  auto* second = new QHBoxLayout;
+  second->setSpacing(12);
+  color_->setFixedSize(16 * 20, 22);
+  second->addWidget(color_);
+  second->addWidget(checkBox0_);
+  second->addStretch();
+  auto* third = new QHBoxLayout;
+  third->addWidget(n10_);
+  third->addWidget(n11_);
+  third->addStretch();
+  rows->addLayout(first);
+  rows->addLayout(second);
+  rows->addLayout(third);
+  rows->addStretch();
 
   connect(shrift_, &QComboBox::activated, this, [this](int i) {
     if (controls_) controls_->FontChosen(i);

@@ -43,10 +43,17 @@ PictureEditing::PictureEditing(TestDocument& doc, const FontCatalog& fonts, auth
 }
 
 PictureEditing::~PictureEditing() {
-  // The widgets may outlive this object in their parents; they must not call into the flow any more.
+  // A widget that a window took stays with it but must not call into the flow any more; one that no
+  // window took goes with this object.
+  auto release = [](QWidget* w) {
+    if (w && !w->parent()) delete w;
+  };
   if (window_) window_->view()->setEditor(nullptr);
-  formatWidget_->setControls(nullptr, nullptr);
-  buttonsWidget_->setCommands(nullptr);
+  if (formatWidget_) formatWidget_->setControls(nullptr, nullptr);
+  if (buttonsWidget_) buttonsWidget_->setCommands(nullptr);
+  release(window_);
+  release(formatWidget_);
+  release(buttonsWidget_);
 }
 
 void PictureEditing::setCurrentTab(authoring::MainTab tab) {
@@ -118,6 +125,8 @@ void PictureEditing::LineSelected(int) {
 }
 
 void PictureEditing::PictureSelected(const PictureSlot& slot, bool leftButton) {
+  // The picture's line is now the selected line: the format controls show that line, not the last one.
+  format_->LoadLineFormat();
   buttonsWidget_->showPreview(slot.Bitmap ? ToQImage(slot.Bitmap->pixels) : QImage());
   if (leftButton) buttonsWidget_->setRestoreDeleteEnabled(true);
 }

@@ -4,6 +4,7 @@
 // Status texts and progress go out as signals; the main window shows them in `Label1` and `ProgressBar1`.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -90,9 +91,10 @@ class PictureEditing : public QObject,
   const FontCatalog& fonts_;
   authoring::MainTab tab_ = authoring::MainTab::Settings;
   std::unique_ptr<QtGlyphMeasurer> measurer_;
-  PictureEditorWindow* window_;
-  FormatControlsWidget* formatWidget_;
-  PictureButtonsWidget* buttonsWidget_;
+  // The widgets belong to whichever window they were put into; these pointers clear if it goes first.
+  QPointer<PictureEditorWindow> window_;
+  QPointer<FormatControlsWidget> formatWidget_;
+  QPointer<PictureButtonsWidget> buttonsWidget_;
   std::unique_ptr<authoring::PictureEditor> editor_;
   std::unique_ptr<authoring::FormatControls> format_;
   std::unique_ptr<authoring::PictureCommands> commands_;

@@ -9,11 +9,13 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include "authoring/command_history.h"
+#include "authoring/line_change.h"
 #include "document/cp1251.h"
 #include "document/file_commands.h"
 #include "document/fonts.h"
@@ -25,6 +27,23 @@
 #include "windows/picture_view.h"
 
 using namespace kvizor;
+
+namespace {
+RasterImage SampleRaster(int w, int h) {
+  RasterImage r;
+  r.width = w;
+  r.height = h;
+  r.rgb.resize(static_cast<std::size_t>(w * h * 3));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      auto* p = &r.rgb[static_cast<std::size_t>((y * w + x) * 3)];
+      p[0] = static_cast<std::uint8_t>(x * 4);
+      p[1] = static_cast<std::uint8_t>(y * 5);
+      p[2] = 160;
+    }
+  return r;
+}
+}  // namespace
 using kvizor::authoring::LayoutItem;
 using kvizor::authoring::MainTab;
 
@@ -188,6 +207,36 @@ class PictureEditingTest : public QObject {
     QApplication::clipboard()->setText(QStringLiteral("text"));
     QTest::mouseClick(editing->pictureButtons()->insertButton(), Qt::LeftButton);
     QVERIFY(status.text().isEmpty());
+  }
+
+  // KVIZOR_SCREENSHOTS=folder: the two tabs and the editor window as a teacher sees them, for a look by eye.
+  void screenshots() {
+    const QString folder = qEnvironmentVariable("KVIZOR_SCREENSHOTS");
+    if (folder.isEmpty()) QSKIP("KVIZOR_SCREENSHOTS is not set");
+    Line(1).Format = LineFormat{2, 1, 1, "14", 12};
+    Line(0).Format.Razmer = "18";
+    authoring::SetSlot(Line(0), 4, PictureSlot{MakePicture(SampleRaster(64, 48)), 64, 48});
+    editing->marks().SetAll();
+    editing->layoutQuestion(1);
+    editing->setPictureCommandsEnabled(true);
+    QTest::mouseClick(View(), Qt::LeftButton, {}, CentreOf(0, 8));
+    QTabWidget tabs;
+    tabs.addTab(editing->formatControls(), QString::fromUtf8("Текст        "));
+    tabs.addTab(editing->pictureButtons(), QString::fromUtf8("Графика     "));
+    tabs.resize(635, 129);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    for (int tab = 0; tab < 2; ++tab) {
+      tabs.setCurrentIndex(tab);
+      editing->setCurrentTab(tab == 0 ? MainTab::Text : MainTab::Graphics);
+      QTest::qWait(50);
+      tabs.grab().save(folder + QString("/tab-%1.png").arg(tab == 0 ? "text" : "graphics"));
+      editing->editorWindow()->grab().save(folder + QString("/editor-%1.png").arg(tab == 0 ? "text" : "graphics"));
+    }
+    tabs.removeTab(1);
+    tabs.removeTab(0);
+    editing->formatControls()->setParent(nullptr);
+    editing->pictureButtons()->setParent(nullptr);
   }
 };
 
