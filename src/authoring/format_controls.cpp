@@ -147,7 +147,7 @@ void FormatControls::SwitchScriptFont(ScriptFontMode mode) {
     state_.scriptFont = doc_.ScriptFont;
     state_.shriftText = ScriptFontFieldText(doc_.ScriptFont);
     if (scriptFontListener_) scriptFontListener_(doc_.ScriptFont);
-    editor_.Marks().SetAll();
+    editor_.Marks().relayoutAll = true;
     editor_.LayoutQuestion(doc_.VoprTek);
     LoadLineFormat();
     // The field names the mode's page font, as it did before any line was chosen again.

@@ -32,7 +32,7 @@ void PictureCommands::Fail(const std::string& status) {
 }
 
 void PictureCommands::Relayout() {
-  editor_.Marks().all = true;
+  editor_.Marks().relayoutAll = true;
   editor_.LayoutQuestion(doc_.VoprTek);
 }
 

@@ -203,14 +203,15 @@ void PictureEditor::LayoutQuestion(int number) {
   const Question& question = doc_.Questions[static_cast<std::size_t>(q)];
   const int answers = std::clamp(question.VoprKolVariant, 0, kMaxAnswerLines);
   const MainTab tab = host_.CurrentTab();
-  if (marks_.all || (tab != MainTab::Data && doc_.CheckBox0)) {
-    marks_.SetAll();
+  LayoutMarks& marks = host_.Marks();
+  if (marks.relayoutAll || (tab != MainTab::Data && doc_.CheckBox0)) {
+    marks.SetAllLines();
   } else if (doc_.SelectedLine >= 0 && doc_.SelectedLine < kLinesPerQuestion) {
-    marks_.lines[static_cast<std::size_t>(doc_.SelectedLine)] = true;
+    marks.lines[static_cast<std::size_t>(doc_.SelectedLine)] = true;
   }
   int y = 0;
   for (int line = 0; line <= answers; ++line) {
-    y = marks_.lines[static_cast<std::size_t>(line)] ? LayoutLine(q, line, y) : ShiftLine(q, line, y);
+    y = marks.lines[static_cast<std::size_t>(line)] ? LayoutLine(q, line, y) : ShiftLine(q, line, y);
   }
   // Lines past the answer count are not part of the question.
   for (int line = answers + 1; line < kLinesPerQuestion; ++line) layout_.lines[static_cast<std::size_t>(line)].items.clear();
@@ -220,7 +221,7 @@ void PictureEditor::LayoutQuestion(int number) {
     if (doc_.Background.PicturePresent) host_.BackgroundChanged();
   }
   if (tab != MainTab::Text && tab != MainTab::Graphics) doc_.SelectedLine = -1;
-  marks_.Clear();
+  marks.ClearAll();
   if (selectedPicture_ >= 0 && !SelectedSlot()) ClearPictureSelection();
   if (markersShown_) PlaceMarkers();
   --layoutDepth_;
@@ -232,11 +233,11 @@ void PictureEditor::ShowQuestionItems(int number) {
   if (q < 0 || q >= doc_.SlotCount()) return;
   // Only the question on screen keeps its geometry; another one is laid out afresh when it is shown.
   if (layout_.questionIndex != q) {
-    marks_.SetAll();
+    host_.Marks().relayoutAll = true;
     LayoutQuestion(number);
   }
   layout_.visible = true;
-  marks_.Clear();
+  host_.Marks().ClearAll();
   host_.GeometryChanged();
 }
 
@@ -258,10 +259,10 @@ void PictureEditor::Resized(int clientWidth, int clientHeight) {
   clientWidth_ = clientWidth;
   clientHeight_ = clientHeight;
   if (layout_.questionIndex < 0 || !layout_.visible) return;
-  marks_.SetAll();
+  host_.Marks().relayoutAll = true;
   LayoutQuestion(layout_.questionIndex + 1);
   if (doc_.Background.PicturePresent) host_.BackgroundChanged();
-  marks_.Clear();
+  host_.Marks().ClearAll();
 }
 
 void PictureEditor::Forget() {
@@ -338,7 +339,7 @@ void PictureEditor::ClearPictureSelection() {
 void PictureEditor::ChangedByHistory(int questionIndex) {
   if (questionIndex != doc_.VoprTek - 1) return;
   ClearPictureSelection();
-  marks_.SetAll();
+  host_.Marks().relayoutAll = true;
   LayoutQuestion(doc_.VoprTek);
   host_.LineFormatChanged();
 }
@@ -439,7 +440,7 @@ void PictureEditor::Exchange(int lineIndex, int from, int to) {
   }
   selectedPicture_ = 2 * to;
   doc_.SelectedLine = lineIndex;
-  marks_.all = true;
+  host_.Marks().relayoutAll = true;
   LayoutQuestion(doc_.VoprTek);
   PlaceMarkers();
 }
@@ -460,7 +461,7 @@ void PictureEditor::FinishResize() {
     SetSlot(line, slotIndex, slot);
     PushLineChange(history_, doc_, Win("Размер рисунка"), before, [this](int question) { ChangedByHistory(question); });
   }
-  marks_.lines[static_cast<std::size_t>(lineIndex)] = true;
+  host_.Marks().lines[static_cast<std::size_t>(lineIndex)] = true;
   LayoutQuestion(doc_.VoprTek);
   PlaceMarkers();
 }

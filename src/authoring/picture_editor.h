@@ -11,12 +11,12 @@
 #include "authoring/command_history.h"
 #include "authoring/glyph_format.h"
 #include "authoring/picture_geometry.h"
+#include "authoring/window_seams.h"
 #include "document/fonts.h"
 #include "document/model.h"
 
 namespace kvizor::authoring {
 
-enum class MainTab { Settings = 0, Data = 1, Text = 2, Graphics = 3, Script = 4, Server = 5 };
 enum class MouseButton { Left, Right, Other };
 
 // What the editor needs from the windows around it.
@@ -24,6 +24,8 @@ class PictureEditorHost {
  public:
   virtual ~PictureEditorHost() = default;
   virtual MainTab CurrentTab() const = 0;
+  // The main window's relayout-all mark and line marks.
+  virtual LayoutMarks& Marks() = 0;
   // The width of the screen the window stands on; nothing when it cannot be learned.
   virtual std::optional<int> ScreenWidth() const = 0;
   // The window must give its content this width (a word wider than the window, or the zoom limit).
@@ -59,7 +61,7 @@ class PictureEditor {
                 CommandHistory* history = nullptr);
 
   // --- layout (question numbers from 1, question indexes from 0) ---
-  LayoutMarks& Marks() { return marks_; }
+  LayoutMarks& Marks() { return host_.Marks(); }
   // Lays out the lines of question `number`: marked lines are re-flowed, the others moved as a block.
   void LayoutQuestion(int number);
   // Lays out one line from `top`; returns the top of whatever follows it.
@@ -128,7 +130,6 @@ class PictureEditor {
   CommandHistory* history_;
 
   QuestionLayout layout_;
-  LayoutMarks marks_;
   bool overflow_ = false;
   int contentHeight_ = 0;
   int clientWidth_ = 633;

@@ -43,25 +43,6 @@ struct QuestionLayout {
   std::array<LineLayout, 6> lines;
 };
 
-// The relayout-all mark and the six line marks.
-struct LayoutMarks {
-  bool all = false;
-  std::array<bool, 6> lines{};
-  void SetAll() {
-    all = true;
-    lines.fill(true);
-  }
-  void Clear() {
-    all = false;
-    lines.fill(false);
-  }
-  bool AnyLine() const {
-    for (bool m : lines)
-      if (m) return true;
-    return false;
-  }
-};
-
 constexpr int kMarkerCount = 8;
 constexpr int kMarkerSize = 5;
 // The marker tags 1..8: top-left, top, top-right, right, bottom-right, bottom, bottom-left, left.

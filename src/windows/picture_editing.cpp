@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include "document/cp1251.h"
 #include "windows/format_controls_widget.h"
@@ -9,18 +10,31 @@
 #include "windows/picture_convert.h"
 #include "windows/picture_view.h"
 #include "windows/qt_glyph_measurer.h"
+#include "windows/secondary_windows.h"
 
 namespace kvizor::windows {
 namespace {
 QString Text(const std::string& cp1251) { return QString::fromStdString(Cp1251ToUtf8(cp1251)); }
+
+void Fill(QWidget* page, QWidget* content) {
+  if (!page) return;
+  auto* layout = page->layout() ? page->layout() : new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(content);
+}
 }  // namespace
 
 PictureEditing::PictureEditing(TestDocument& doc, const FontCatalog& fonts, authoring::CommandHistory& history,
-                               QWidget* parentWindow)
-    : QObject(parentWindow), doc_(doc), fonts_(fonts), measurer_(std::make_unique<QtGlyphMeasurer>()) {
-  window_ = new PictureEditorWindow(doc, fonts, parentWindow);
+                               authoring::MainWindowServices& main, QWidget* parent, QWidget* textTabPage,
+                               QWidget* graphicsTabPage)
+    : doc_(doc), main_(main), measurer_(std::make_unique<QtGlyphMeasurer>()) {
+  window_ = new PictureEditorWindow(doc, fonts, parent);
+  setParent(window_);
   formatWidget_ = new FormatControlsWidget;
   buttonsWidget_ = new PictureButtonsWidget;
+  Fill(textTabPage, formatWidget_);
+  Fill(graphicsTabPage, buttonsWidget_);
+
   authoring::PictureEditorHost& host = *this;
   authoring::FormatControlsView& formatView = *this;
   authoring::PictureButtonsView& buttonsView = *this;
@@ -35,43 +49,44 @@ PictureEditing::PictureEditing(TestDocument& doc, const FontCatalog& fonts, auth
   format_->SetScriptFontListener([this](ScriptFontMode mode) { emit scriptFontChanged(mode); });
   connect(window_, &PictureEditorWindow::clientResized, this, [this](int w, int h) { editor_->Resized(w, h); });
   connect(window_, &PictureEditorWindow::shown, this, [this] {
-    if (doc_.Background.PicturePresent) paintBackground();
+    if (doc_.Background.PicturePresent) RepaintBackground();
   });
-  connect(window_, &PictureEditorWindow::hidden, this, [this] { hideQuestionItems(doc_.VoprTek); });
+  connect(window_, &PictureEditorWindow::hidden, this, [this] {
+    // While the whole document is being discarded its items are left alone.
+    if (!main_.Closing()) HideQuestionItems(doc_.VoprTek);
+  });
   const QSize client = window_->clientSize();
   editor_->Resized(client.width(), client.height());
 }
 
 PictureEditing::~PictureEditing() {
-  // A widget that a window took stays with it but must not call into the flow any more; one that no
-  // window took goes with this object.
-  auto release = [](QWidget* w) {
-    if (w && !w->parent()) delete w;
-  };
-  if (window_) window_->view()->setEditor(nullptr);
-  if (formatWidget_) formatWidget_->setControls(nullptr, nullptr);
-  if (buttonsWidget_) buttonsWidget_->setCommands(nullptr);
-  release(window_);
-  release(formatWidget_);
-  release(buttonsWidget_);
+  // The tab widgets stay with their pages but must not call into the flow any more; a widget that no page
+  // took goes with this object. The editor window is this object's parent and is going already.
+  if (formatWidget_) {
+    formatWidget_->setControls(nullptr, nullptr);
+    if (!formatWidget_->parent()) delete formatWidget_.data();
+  }
+  if (buttonsWidget_) {
+    buttonsWidget_->setCommands(nullptr);
+    if (!buttonsWidget_->parent()) delete buttonsWidget_.data();
+  }
+  if (window_ && parent() != window_.data()) window_->view()->setEditor(nullptr);
 }
 
-void PictureEditing::setCurrentTab(authoring::MainTab tab) {
-  tab_ = tab;
-  const bool graphics = tab == authoring::MainTab::Text || tab == authoring::MainTab::Graphics;
-  if (graphics) window_->setWindowTitle(tab == authoring::MainTab::Text ? QString::fromUtf8("Текст") : QString::fromUtf8("Графика"));
+void PictureEditing::SetCaption(const std::string& text) { window_->setWindowTitle(Text(text)); }
+
+void PictureEditing::HideQuestionItems(int question) { editor_->HideQuestionItems(question); }
+
+void PictureEditing::SlotRemoved(int question) {
+  if (editor_->Layout().questionIndex == question - 1) editor_->Forget();
 }
 
-void PictureEditing::layoutQuestion(int number) { editor_->LayoutQuestion(number); }
-void PictureEditing::showQuestionItems(int number) { editor_->ShowQuestionItems(number); }
-void PictureEditing::hideQuestionItems(int number) { editor_->HideQuestionItems(number); }
-
-void PictureEditing::setPictureCommandsEnabled(bool enabled) {
+void PictureEditing::SetPictureCommandsEnabled(bool enabled) {
   buttonsWidget_->setOpenInsertEnabled(enabled);
   if (!enabled) buttonsWidget_->setRestoreDeleteEnabled(false);
 }
 
-void PictureEditing::paintBackground() {
+void PictureEditing::RepaintBackground() {
   authoring::BackgroundInput in;
   const PageBackground& bg = doc_.Background;
   in.hasPicture = bg.PicturePresent && bg.Picture && !bg.Picture->pixels.empty();
@@ -87,12 +102,12 @@ void PictureEditing::paintBackground() {
   window_->view()->setBackdrop(authoring::TileBackground(in));
 }
 
-void PictureEditing::documentReplaced() {
+void PictureEditing::DocumentReplaced() {
   editor_->Forget();
   buttonsWidget_->showPreview({});
   buttonsWidget_->setRestoreDeleteEnabled(false);
   format_->LoadLineFormat();
-  paintBackground();
+  RepaintBackground();
 }
 
 std::optional<int> PictureEditing::ScreenWidth() const {
@@ -102,21 +117,9 @@ std::optional<int> PictureEditing::ScreenWidth() const {
 
 void PictureEditing::ResizeClientWidth(int width) { window_->setClientWidth(width); }
 
-void PictureEditing::Progress(int position, int maximum) {
-  // The bar moves item by item, but only its visible steps are worth a signal.
-  const int percent = maximum > 0 ? position * 100 / maximum : 0;
-  if (percent == lastProgressPosition_) return;
-  lastProgressPosition_ = percent;
-  emit progress(position, maximum);
-}
-
 void PictureEditing::ShowMessage(const std::string& text) {
   QMessageBox::information(window_, QStringLiteral("KVIZOR"), Text(text));
 }
-
-void PictureEditing::ShowStatus(const std::string& text) { emit statusText(Text(text)); }
-
-void PictureEditing::LineFormatChanged() { format_->LoadLineFormat(); }
 
 void PictureEditing::LineSelected(int) {
   format_->LoadLineFormat();
@@ -139,6 +142,13 @@ void PictureEditing::SetRestoreDeleteEnabled(bool enabled) { buttonsWidget_->set
 
 void PictureEditing::ShowPreview(const PicturePtr& picture) {
   buttonsWidget_->showPreview(picture ? ToQImage(picture->pixels) : QImage());
+}
+
+MadePictureEditor MakePictureEditor(QWidget* parent, QWidget* textTabPage, QWidget* graphicsTabPage,
+                                    const WindowContext& context) {
+  auto* editing = new PictureEditing(context.doc, context.fonts, context.history, context.main, parent,
+                                     textTabPage, graphicsTabPage);
+  return {editing->editorWindow(), editing, editing, editing};
 }
 
 }  // namespace kvizor::windows

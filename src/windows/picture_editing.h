@@ -1,7 +1,7 @@
 #pragma once
-// Wires the picture editor window, the "Текст" tab's format controls and the "Графика" tab's picture
-// buttons to their decisions, and gives the main window the calls it makes when tabs and questions change.
-// Status texts and progress go out as signals; the main window shows them in `Label1` and `ProgressBar1`.
+// The picture editor window with the "Текст" tab's format controls and the "Графика" tab's picture
+// buttons: it wires the three widgets to their decisions and is the main window's seam to all three
+// (the layout of the current question, the line format controls and the picture buttons).
 
 #include <QObject>
 #include <QPointer>
@@ -13,6 +13,7 @@
 #include "authoring/format_controls.h"
 #include "authoring/picture_commands.h"
 #include "authoring/picture_editor.h"
+#include "authoring/window_seams.h"
 #include "document/fonts.h"
 #include "document/model.h"
 
@@ -24,81 +25,85 @@ class PictureEditorWindow;
 class QtGlyphMeasurer;
 
 class PictureEditing : public QObject,
+                       public authoring::QuestionLayoutView,
+                       public authoring::LineFormatControls,
+                       public authoring::PictureButtons,
                        private authoring::PictureEditorHost,
                        private authoring::FormatControlsView,
                        private authoring::PictureButtonsView {
   Q_OBJECT
  public:
-  // The three widgets are made here; the main window puts the two tab widgets into its tabs and docks
-  // the editor window. `parentWindow` owns the editor window (it stays a separate tool window).
+  // The editor window is made as a child of `parent` (the place below the main window's strip) and owns
+  // this object; the format controls fill `textTabPage` and the picture buttons `graphicsTabPage`
+  // (either may be null: the widget then stands alone).
   PictureEditing(TestDocument& doc, const FontCatalog& fonts, authoring::CommandHistory& history,
-                 QWidget* parentWindow = nullptr);
+                 authoring::MainWindowServices& main, QWidget* parent, QWidget* textTabPage,
+                 QWidget* graphicsTabPage);
   ~PictureEditing() override;
 
   PictureEditorWindow* editorWindow() const { return window_; }
   FormatControlsWidget* formatControls() const { return formatWidget_; }
   PictureButtonsWidget* pictureButtons() const { return buttonsWidget_; }
-
   authoring::PictureEditor& editor() { return *editor_; }
   authoring::FormatControls& format() { return *format_; }
   authoring::PictureCommands& commands() { return *commands_; }
-  authoring::LayoutMarks& marks() { return editor_->Marks(); }
 
-  // --- what the main window calls ---
-  void setCurrentTab(authoring::MainTab tab);
-  void layoutQuestion(int number);
-  void showQuestionItems(int number);
-  void hideQuestionItems(int number);
-  void hideMarkers() { editor_->HideMarkers(); }
-  void loadLineFormat() { format_->LoadLineFormat(); }
-  void clearOverflow() { editor_->ClearOverflow(); }
-  // "Открыть" and "Вставить" follow whether a project folder is chosen.
-  void setPictureCommandsEnabled(bool enabled);
-  // The settings window's "Цвет фона": the grid's background marker.
-  void setBackgroundMarker(bool enabled, int index) { format_->SetBackgroundMarker(enabled, index); }
-  // The page background changed (picture, colour): the backdrop is painted again.
-  void paintBackground();
-  // The document was reset or loaded, or questions were removed: nothing laid out stands any more.
-  void documentReplaced();
+  // QuestionLayoutView
+  void SetCaption(const std::string& textCp1251) override;
+  void LayoutQuestion(int question) override { editor_->LayoutQuestion(question); }
+  void ShowQuestionItems(int question) override { editor_->ShowQuestionItems(question); }
+  void HideQuestionItems(int question) override;
+  void HideSizeMarkers() override { editor_->HideMarkers(); }
+  void ClearOverflow() override { editor_->ClearOverflow(); }
+  void SlotRemoved(int question) override;
+  // LineFormatControls and QuestionLayoutView
+  void LoadLineFormat() override { format_->LoadLineFormat(); }
+  void DocumentReplaced() override;
+  // PictureButtons
+  void SetPictureCommandsEnabled(bool enabled) override;
+
+  // The settings window's "Цвет фона": the colour grid's background marker is enabled at `index`.
+  void SetBackgroundMarker(bool enabled, int index) { format_->SetBackgroundMarker(enabled, index); }
+  // The page background changed (picture or colour): the backdrop is painted again.
+  void RepaintBackground();
 
  signals:
-  void statusText(const QString& text);
-  void progress(int position, int maximum);
+  // The grid's background marker moved: the page background colour follows.
   void backgroundColourChosen(int paletteIndex);
+  // The script font was switched: the other windows' fonts follow.
   void scriptFontChanged(ScriptFontMode mode);
 
  private:
   // PictureEditorHost
-  authoring::MainTab CurrentTab() const override { return tab_; }
+  authoring::MainTab CurrentTab() const override { return main_.CurrentTab(); }
+  authoring::LayoutMarks& Marks() override { return main_.Marks(); }
   std::optional<int> ScreenWidth() const override;
   void ResizeClientWidth(int width) override;
-  void Progress(int position, int maximum) override;
+  void Progress(int position, int maximum) override { main_.SetProgress(position, maximum); }
   void ShowMessage(const std::string& textCp1251) override;
-  void ShowStatus(const std::string& textCp1251) override;
-  void LineFormatChanged() override;
+  void ShowStatus(const std::string& textCp1251) override { main_.SetStatusText(textCp1251); }
+  void LineFormatChanged() override { format_->LoadLineFormat(); }
   void LineSelected(int line) override;
   void PictureSelected(const PictureSlot& slot, bool leftButton) override;
-  void BackgroundChanged() override { paintBackground(); }
+  void BackgroundChanged() override { RepaintBackground(); }
   void GeometryChanged() override;
   // FormatControlsView
   void ShowFormat(const authoring::FormatControlsState& state) override;
   // PictureButtonsView
   void SetRestoreDeleteEnabled(bool enabled) override;
   void ShowPreview(const PicturePtr& picture) override;
-  void PaintBackground() override { paintBackground(); }
+  void PaintBackground() override { RepaintBackground(); }
 
   TestDocument& doc_;
-  const FontCatalog& fonts_;
-  authoring::MainTab tab_ = authoring::MainTab::Settings;
+  authoring::MainWindowServices& main_;
   std::unique_ptr<QtGlyphMeasurer> measurer_;
-  // The widgets belong to whichever window they were put into; these pointers clear if it goes first.
+  // The tab widgets belong to the main window's tab pages; these pointers clear if those go first.
   QPointer<PictureEditorWindow> window_;
   QPointer<FormatControlsWidget> formatWidget_;
   QPointer<PictureButtonsWidget> buttonsWidget_;
   std::unique_ptr<authoring::PictureEditor> editor_;
   std::unique_ptr<authoring::FormatControls> format_;
   std::unique_ptr<authoring::PictureCommands> commands_;
-  int lastProgressPosition_ = -1;
 };
 
 }  // namespace kvizor::windows

@@ -179,7 +179,7 @@ void PictureView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 PictureEditorWindow::PictureEditorWindow(const TestDocument& doc, const FontCatalog& fonts, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QWidget(parent, parent ? Qt::Widget : Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName("TForm4");
   setAccessibleName("TForm4");
   QFont small(QStringLiteral("MS Sans Serif"));

@@ -16,6 +16,8 @@ class FixedMeasurer : public GlyphMeasurer {
 class QuietHost : public PictureEditorHost {
  public:
   MainTab CurrentTab() const override { return MainTab::Graphics; }
+  LayoutMarks& Marks() override { return marks; }
+  LayoutMarks marks;
   std::optional<int> ScreenWidth() const override { return 1280; }
   void ResizeClientWidth(int) override {}
   void Progress(int, int) override {}
@@ -63,7 +65,7 @@ class FormatAndButtonsTest : public ::testing::Test {
     doc.VoprMax = 1;
     for (int k = 0; k < kLinesPerQuestion; ++k) SetText(k, k == 2 ? "" : "abcd ");
     doc.Questions[0].VoprKolVariant = 5;
-    editor.Marks().SetAll();
+    editor.Marks().relayoutAll = true;
     editor.LayoutQuestion(1);
   }
   TestLine& Line(int k) { return doc.Current().Lines[static_cast<std::size_t>(k)]; }
@@ -175,7 +177,7 @@ TEST_F(FormatAndButtonsTest, DeleteAndRestoreActOnTheSelectedPicture) {
   doc.SelectedLine = 0;
   const PicturePtr p = Picture(60, 45);
   SetSlot(Line(0), 2, PictureSlot{p, 40, 30});  // dragged before the third character and made smaller
-  editor.Marks().SetAll();
+  editor.Marks().relayoutAll = true;
   editor.LayoutQuestion(1);
   editor.SelectPicture(0, 2);
   buttons.Restore();

@@ -22,6 +22,7 @@ class FixedMeasurer : public GlyphMeasurer {
 class RecordingHost : public PictureEditorHost {
  public:
   MainTab CurrentTab() const override { return tab; }
+  LayoutMarks& Marks() override { return marks; }
   std::optional<int> ScreenWidth() const override { return screen; }
   void ResizeClientWidth(int width) override { widths.push_back(width); }
   void Progress(int, int) override {}
@@ -34,6 +35,7 @@ class RecordingHost : public PictureEditorHost {
   void GeometryChanged() override {}
 
   MainTab tab = MainTab::Text;
+  LayoutMarks marks;
   std::optional<int> screen = 1280;
   std::vector<int> widths;
   std::vector<std::string> messages;
@@ -66,7 +68,7 @@ class PictureEditorTest : public ::testing::Test {
   }
   void PutPicture(int k, int slot, int w, int h) { SetSlot(Line(k), static_cast<std::size_t>(slot), {Blank(w, h), w, h}); }
   void Layout() {
-    editor.Marks().SetAll();
+    editor.Marks().relayoutAll = true;
     editor.LayoutQuestion(1);
   }
   const LayoutItem& Item(int line, int index) {

@@ -154,8 +154,8 @@ void MainWindowTest::eachTabShowsItsWindowAndPanels() {
     bool navigator, status, indicator;
   };
   const Row rows[] = {
-      {MainTab::Data, "Данные", true, false, false},   {MainTab::Text, "Текст", true, true, false},
-      {MainTab::Graphics, "Текст", true, true, false}, {MainTab::Script, "Скрипт", false, false, false},
+      {MainTab::Data, "Данные", true, false, false},   {MainTab::Text, "TForm4", true, true, false},
+      {MainTab::Graphics, "TForm4", true, true, false}, {MainTab::Script, "Скрипт", false, false, false},
       {MainTab::Server, "Скрипт", false, false, true}, {MainTab::Settings, "Настройка", false, false, false},
   };
   for (const Row& r : rows) {

@@ -17,7 +17,7 @@
 #include "authoring/command_history.h"
 #include "authoring/line_change.h"
 #include "document/cp1251.h"
-#include "document/file_commands.h"
+#include "authoring/file_commands.h"
 #include "document/fonts.h"
 #include "generator/generation.h"
 #include "windows/color_grid.h"
@@ -45,7 +45,26 @@ RasterImage SampleRaster(int w, int h) {
 }
 }  // namespace
 using kvizor::authoring::LayoutItem;
+using kvizor::authoring::LayoutMarks;
 using kvizor::authoring::MainTab;
+
+// The main window as far as the picture editor asks it: its tab, marks, status line and progress.
+class FakeMainWindow : public authoring::MainWindowServices {
+ public:
+  LayoutMarks& Marks() override { return marks; }
+  MainTab CurrentTab() const override { return tab; }
+  QuestionKind KindButton() const override { return QuestionKind::SingleChoice; }
+  void SelectKindButton(QuestionKind) override {}
+  void SetProgress(int, int) override {}
+  void SetStatusText(const std::string& text) override { status = QString::fromStdString(Cp1251ToUtf8(text)); }
+  void SetCaption(const std::string&) override {}
+  bool Closing() const override { return false; }
+  void VariantsChanged(bool) override {}
+
+  LayoutMarks marks;
+  MainTab tab = MainTab::Graphics;
+  QString status;
+};
 
 class PictureEditingTest : public QObject {
   Q_OBJECT
@@ -53,8 +72,9 @@ class PictureEditingTest : public QObject {
  private:
   TestDocument doc;
   authoring::CommandHistory history;
-  std::unique_ptr<windows::PictureEditing> editing;
-  QLabel status;
+  FakeMainWindow main;
+  std::unique_ptr<QTabWidget> tabs;
+  windows::PictureEditing* editing = nullptr;
 
   QPoint CentreOf(int line, int item) {
     const LayoutItem& i =
@@ -75,19 +95,28 @@ class PictureEditingTest : public QObject {
     doc.Current().VoprKolVariant = 1;
     doc.Current().VoprNomPravOtv = "1";
     doc.VoprMax = 1;
-    editing = std::make_unique<windows::PictureEditing>(doc, SystemFontCatalog(), history);
-    connect(editing.get(), &windows::PictureEditing::statusText, &status, &QLabel::setText);
-    editing->setCurrentTab(MainTab::Graphics);
+    tabs = std::make_unique<QTabWidget>();
+    auto* textPage = new QWidget;
+    auto* graphicsPage = new QWidget;
+    tabs->addTab(textPage, QString::fromUtf8("Текст        "));
+    tabs->addTab(graphicsPage, QString::fromUtf8("Графика     "));
+    tabs->resize(635, 129);
+    main.tab = MainTab::Graphics;
+    editing = new windows::PictureEditing(doc, SystemFontCatalog(), history, main, nullptr, textPage, graphicsPage);
     editing->editorWindow()->show();
     QVERIFY(QTest::qWaitForWindowExposed(editing->editorWindow()));
-    editing->marks().SetAll();
-    editing->layoutQuestion(1);
+    main.marks.relayoutAll = true;
+    editing->LayoutQuestion(1);
   }
-  void cleanup() { editing.reset(); }
+  void cleanup() {
+    delete editing->editorWindow();
+    editing = nullptr;
+    tabs.reset();
+  }
 
   void clickingAGlyphSelectsItsLine() {
     QTest::mouseClick(View(), Qt::LeftButton, {}, CentreOf(1, 3));
-    QCOMPARE(status.text(), QString::fromUtf8("Выбрана первая строка ответа."));
+    QCOMPARE(main.status, QString::fromUtf8("Выбрана первая строка ответа."));
     QCOMPARE(doc.SelectedLine, 1);
     QVERIFY(!editing->pictureButtons()->deleteButton()->isEnabled());
   }
@@ -125,7 +154,7 @@ class PictureEditingTest : public QObject {
   void insertDragResizeSaveAndReadBack() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    editing->setPictureCommandsEnabled(true);
+    editing->SetPictureCommandsEnabled(true);
     QTest::mouseClick(View(), Qt::LeftButton, {}, CentreOf(0, 3));
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(QColor(200, 30, 30));
@@ -142,7 +171,7 @@ class PictureEditingTest : public QObject {
     QTest::mouseRelease(View(), Qt::LeftButton, {}, to);
     QVERIFY(!Line(0).Pictures[0].HasPicture());
     QCOMPARE(Line(0).Pictures[2].Width, 40);
-    QCOMPARE(status.text(), QString::fromUtf8("Выбран рисунок строки вопроса."));
+    QCOMPARE(main.status, QString::fromUtf8("Выбран рисунок строки вопроса."));
 
     // Resize it with the bottom-right marker.
     QVERIFY(editing->editor().MarkersShown());
@@ -157,12 +186,12 @@ class PictureEditingTest : public QObject {
     // Save through the file commands and read the project file back with the command-line tool.
     PageGenerationPort port(SystemFontCatalog());
     ScriptTexts texts;
-    HeadlessWindows headless;
-    ProjectController controller(doc, texts, SystemFontCatalog(), port, headless, dir.path().toStdString());
+    authoring::HeadlessWindows headless;
+    authoring::ProjectController controller(doc, texts, SystemFontCatalog(), port, headless, dir.path().toStdString());
     controller.Start();
     doc.NameProject = "pictures";
-    QCOMPARE(controller.CreateProject(), CommandOutcome::Done);
-    QCOMPARE(controller.SaveUnderProjectName(), CommandOutcome::Done);
+    QCOMPARE(controller.CreateProject(), authoring::CommandOutcome::Done);
+    QCOMPARE(controller.SaveUnderProjectName(), authoring::CommandOutcome::Done);
     const QDir project(QString::fromStdString(doc.ProjectFolder));
     QVERIFY(QFile::exists(project.filePath("Images/I_0_0_4.jpg")));
 
@@ -190,7 +219,7 @@ class PictureEditingTest : public QObject {
   }
 
   void deleteAndUndoRestoreThePicture() {
-    editing->setPictureCommandsEnabled(true);
+    editing->SetPictureCommandsEnabled(true);
     QTest::mouseClick(View(), Qt::LeftButton, {}, CentreOf(1, 1));
     QImage image(20, 20, QImage::Format_RGB32);
     image.fill(Qt::blue);
@@ -203,10 +232,10 @@ class PictureEditingTest : public QObject {
     QVERIFY(history.Undo());
     QVERIFY(Line(1).Pictures[0].HasPicture());
     // Text on the clipboard: nothing happens, nothing is said.
-    status.clear();
+    main.status.clear();
     QApplication::clipboard()->setText(QStringLiteral("text"));
     QTest::mouseClick(editing->pictureButtons()->insertButton(), Qt::LeftButton);
-    QVERIFY(status.text().isEmpty());
+    QVERIFY(main.status.isEmpty());
   }
 
   // KVIZOR_SCREENSHOTS=folder: the two tabs and the editor window as a teacher sees them, for a look by eye.
@@ -216,27 +245,19 @@ class PictureEditingTest : public QObject {
     Line(1).Format = LineFormat{2, 1, 1, "14", 12};
     Line(0).Format.Razmer = "18";
     authoring::SetSlot(Line(0), 4, PictureSlot{MakePicture(SampleRaster(64, 48)), 64, 48});
-    editing->marks().SetAll();
-    editing->layoutQuestion(1);
-    editing->setPictureCommandsEnabled(true);
+    main.marks.relayoutAll = true;
+    editing->LayoutQuestion(1);
+    editing->SetPictureCommandsEnabled(true);
     QTest::mouseClick(View(), Qt::LeftButton, {}, CentreOf(0, 8));
-    QTabWidget tabs;
-    tabs.addTab(editing->formatControls(), QString::fromUtf8("Текст        "));
-    tabs.addTab(editing->pictureButtons(), QString::fromUtf8("Графика     "));
-    tabs.resize(635, 129);
-    tabs.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    tabs->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tabs.get()));
     for (int tab = 0; tab < 2; ++tab) {
-      tabs.setCurrentIndex(tab);
-      editing->setCurrentTab(tab == 0 ? MainTab::Text : MainTab::Graphics);
+      tabs->setCurrentIndex(tab);
+      main.tab = tab == 0 ? MainTab::Text : MainTab::Graphics;
       QTest::qWait(50);
-      tabs.grab().save(folder + QString("/tab-%1.png").arg(tab == 0 ? "text" : "graphics"));
+      tabs->grab().save(folder + QString("/tab-%1.png").arg(tab == 0 ? "text" : "graphics"));
       editing->editorWindow()->grab().save(folder + QString("/editor-%1.png").arg(tab == 0 ? "text" : "graphics"));
     }
-    tabs.removeTab(1);
-    tabs.removeTab(0);
-    editing->formatControls()->setParent(nullptr);
-    editing->pictureButtons()->setParent(nullptr);
   }
 };
 
