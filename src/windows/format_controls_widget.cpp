@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "document/cp1251.h"
 #include "windows/color_grid.h"
@@ -37,6 +36,8 @@ void Select(QComboBox* combo, int index, const QString& fallbackText) {
     combo->setCurrentIndex(-1);
     combo->setEditText(fallbackText);
   }
+  // A name longer than the field shows its beginning.
+  if (combo->lineEdit()) combo->lineEdit()->setCursorPosition(0);
 }
 }  // namespace
 
@@ -73,7 +74,6 @@ void UpDownButtons::keyPressEvent(QKeyEvent* event) {
 FormatControlsWidget::FormatControlsWidget(QWidget* parent) : QWidget(parent) {
   setObjectName("TabText");
   shrift_ = Combo("Shrift", "Имя шрифта", this);
-  shrift_->setMinimumWidth(150);
   nachert_ = Combo("Nachert", "Начертание шрифта", this);
   for (const char* s : {"Обычный", "Курсив", "Полужирный", "Полужирный Курсив"}) nachert_->addItem(QString::fromUtf8(s));
   vyravniv_ = Combo("Vyravniv", "Выравнивание шрифта", this);
@@ -83,7 +83,6 @@ FormatControlsWidget::FormatControlsWidget(QWidget* parent) : QWidget(parent) {
   razmer_->setAccessibleName("Razmer");
   razmer_->setToolTip(QString::fromUtf8("Размер шрифта"));
   razmer_->setReadOnly(true);
-  razmer_->setFixedWidth(32);
   upDown_ = new UpDownButtons(this);
   color_ = new ColorGrid(this);
   color_->setObjectName("ColorShrift");
@@ -105,37 +104,18 @@ FormatControlsWidget::FormatControlsWidget(QWidget* parent) : QWidget(parent) {
   group->addButton(n10_);
   group->addButton(n11_);
 
-  auto* rows = new QVBoxLayout(this);
-  rows->setContentsMargins(6, 4, 6, 4);
-  rows->setSpacing(4);
-  auto* first = new QHBoxLayout;
-  first->setSpacing(6);
-  shrift_->setFixedWidth(170);
-  nachert_->setFixedWidth(140);
-  vyravniv_->setFixedWidth(140);
-  first->addWidget(shrift_);
-  first->addWidget(nachert_);
-  first->addWidget(vyravniv_);
-  auto* size = new QHBoxLayout;
-  size->setSpacing(0);
-  size->addWidget(razmer_);
-  size->addWidget(upDown_);
-  first->addLayout(size);
-  first->addStretch();
-  auto* second = new QHBoxLayout;
-  second->setSpacing(12);
-  color_->setFixedSize(16 * 20, 22);
-  second->addWidget(color_);
-  second->addWidget(checkBox0_);
-  second->addStretch();
-  auto* third = new QHBoxLayout;
-  third->addWidget(n10_);
-  third->addWidget(n11_);
-  third->addStretch();
-  rows->addLayout(first);
-  rows->addLayout(second);
-  rows->addLayout(third);
-  rows->addStretch();
+  // Places on the tab page around what the main window shows over every text tab: the status line at the
+  // top left, the question navigator below it and the progress bar at the top right.
+  shrift_->setGeometry(104, 30, 138, 22);
+  nachert_->setGeometry(246, 30, 128, 22);
+  vyravniv_->setGeometry(378, 30, 129, 22);
+  razmer_->setGeometry(511, 34, 32, 22);
+  upDown_->setGeometry(543, 34, 34, 22);
+  color_->setGeometry(104, 57, 16 * 17, 20);
+  checkBox0_->setGeometry(390, 58, 190, 20);
+  n10_->setGeometry(104, 81, 140, 18);
+  n11_->setGeometry(250, 81, 160, 18);
+  setMinimumSize(610, 100);
 
   connect(shrift_, &QComboBox::activated, this, [this](int i) {
     if (controls_) controls_->FontChosen(i);
@@ -184,6 +164,7 @@ void FormatControlsWidget::show(const authoring::FormatControlsState& s) {
   {
     const QSignalBlocker block(shrift_);
     shrift_->setEditText(Text(s.shriftText));
+    shrift_->lineEdit()->setCursorPosition(0);
   }
   Select(nachert_, s.nachert, QString());
   Select(vyravniv_, s.vyravniv, QString());
