@@ -25,6 +25,13 @@
 #include "windows/picture_buttons_widget.h"
 #include "windows/picture_editing.h"
 #include "windows/picture_view.h"
+#include "windows/application.h"
+#include "windows/main_window.h"
+#include "document/packed_code.h"
+#include "document/summary_text.h"
+
+#include <QTabWidget>
+#include <fstream>
 
 using namespace kvizor;
 
@@ -236,6 +243,61 @@ class PictureEditingTest : public QObject {
     QApplication::clipboard()->setText(QStringLiteral("text"));
     QTest::mouseClick(editing->pictureButtons()->insertButton(), Qt::LeftButton);
     QVERIFY(main.status.isEmpty());
+  }
+
+  // The whole program: a project with a picture opened at start, then the "Текст" and "Графика" tabs.
+  void inTheProgram() {
+    QTemporaryDir dir;
+    TestDocument d;
+    TestLine& q = d.Questions[0].Lines[0];
+    q.Text = Win("Чему равна площадь этого треугольника? ");
+    q.Pictures.assign(q.Text.size());
+    q.Pictures.Set(10, PictureSlot{MakePicture(SampleRaster(60, 45)), 60, 45});
+    q.Format.Razmer = "14";
+    d.Questions[0].VoprKolVariant = 2;
+    for (int k = 1; k <= 2; ++k) {
+      d.Questions[0].Lines[static_cast<std::size_t>(k)].Text = Win(k == 1 ? "12 кв. см " : "24 кв. см ");
+      NormalizeLine(d.Questions[0].Lines[static_cast<std::size_t>(k)]);
+    }
+    d.Questions[0].Lines[2].Format.ColorShrift = 9;
+    CommitCurrentQuestion(d);
+    std::vector<std::string> lines;
+    QVERIFY(!WriteSummaryText(d, SystemFontCatalog(), {dir.path().toStdString(), {}}, lines));
+    const std::string path = dir.filePath("area.qtx").toStdString();
+    std::ofstream(path, std::ios::binary) << PackSummaryText(JoinLines(lines));
+
+    windows::StartOptions o;
+    o.startupPath = path;
+    o.startFolder = dir.path().toStdString();
+    o.server.port = 0;
+    o.server.listenAddress = "127.0.0.1";
+    windows::Application app(o);
+    app.Window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app.Window()));
+    app.Window().Tabs()->setCurrentIndex(static_cast<int>(MainTab::Text));
+    auto* program = app.Window().findChild<windows::PictureEditing*>();
+    QVERIFY(program);
+    const auto& layout = program->editor().Layout();
+    QCOMPARE(layout.questionIndex, 0);
+    QVERIFY(layout.visible);
+    const LayoutItem& picture = layout.lines[0].items[20];
+    QCOMPARE(picture.width, 60);
+    QWidget* view = program->editorWindow()->view();
+    const LayoutItem& glyph = layout.lines[2].items[1];
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(glyph.left + 2, glyph.top + glyph.height / 2));
+    auto* label1 = app.Window().findChild<QLabel*>(QStringLiteral("Label1"));
+    QVERIFY(label1);
+    QCOMPARE(label1->text(), QString::fromUtf8("Выбрана вторая строка ответа."));
+    QCOMPARE(program->formatControls()->razmer()->text(), QStringLiteral("10"));
+    const QString folder = qEnvironmentVariable("KVIZOR_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+      QTest::qWait(50);
+      app.Window().grab().save(folder + "/program-text.png");
+      app.Window().Tabs()->setCurrentIndex(static_cast<int>(MainTab::Graphics));
+      QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(picture.left + 20, picture.top + 20));
+      QTest::qWait(50);
+      app.Window().grab().save(folder + "/program-graphics.png");
+    }
   }
 
   // KVIZOR_SCREENSHOTS=folder: the two tabs and the editor window as a teacher sees them, for a look by eye.
