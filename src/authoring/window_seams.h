@@ -163,6 +163,9 @@ class SettingsView {
   virtual void ReleaseFolderBrowser() = 0;
   // The document was reset or loaded: name, background and grade scale shown afresh.
   virtual void DocumentReplaced() {}
+  // The "Текст" tab's colour grid moved its background marker: the page background colour is now
+  // `index` (already stored in the document); the settings window's own grid follows.
+  virtual void PageColourChosen(int index) { (void)index; }
 };
 
 // ----- the script window "Скрипт" -----------------------------------------------------------------------

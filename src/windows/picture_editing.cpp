@@ -26,8 +26,8 @@ void Fill(QWidget* page, QWidget* content) {
 
 PictureEditing::PictureEditing(TestDocument& doc, const FontCatalog& fonts, authoring::CommandHistory& history,
                                authoring::MainWindowServices& main, QWidget* parent, QWidget* textTabPage,
-                               QWidget* graphicsTabPage)
-    : doc_(doc), main_(main), measurer_(std::make_unique<QtGlyphMeasurer>()) {
+                               QWidget* graphicsTabPage, const authoring::WindowSet* windows)
+    : doc_(doc), main_(main), windows_(windows), measurer_(std::make_unique<QtGlyphMeasurer>()) {
   window_ = new PictureEditorWindow(doc, fonts, parent);
   setParent(window_);
   formatWidget_ = new FormatControlsWidget;
@@ -45,7 +45,13 @@ PictureEditing::PictureEditing(TestDocument& doc, const FontCatalog& fonts, auth
   formatWidget_->setControls(format_.get(), &doc);
   buttonsWidget_->setCommands(commands_.get());
 
-  format_->SetBackgroundColourListener([this](int index) { emit backgroundColourChosen(index); });
+  format_->SetBackgroundColourListener([this](int index) {
+    // The grid's background marker is the page colour while "Цвет фона" is on.
+    if (doc_.Background.ColourIndex == index) return;
+    doc_.Background.ColourIndex = index;
+    if (windows_ && windows_->settings) windows_->settings->PageColourChosen(index);
+    RepaintBackground();
+  });
   format_->SetScriptFontListener([this](ScriptFontMode mode) { emit scriptFontChanged(mode); });
   connect(window_, &PictureEditorWindow::clientResized, this, [this](int w, int h) { editor_->Resized(w, h); });
   connect(window_, &PictureEditorWindow::shown, this, [this] {
@@ -147,7 +153,7 @@ void PictureEditing::ShowPreview(const PicturePtr& picture) {
 MadePictureEditor MakePictureEditor(QWidget* parent, QWidget* textTabPage, QWidget* graphicsTabPage,
                                     const WindowContext& context) {
   auto* editing = new PictureEditing(context.doc, context.fonts, context.history, context.main, parent,
-                                     textTabPage, graphicsTabPage);
+                                     textTabPage, graphicsTabPage, &context.windows);
   return {editing->editorWindow(), editing, editing, editing};
 }
 

@@ -36,9 +36,10 @@ class PictureEditing : public QObject,
   // The editor window is made as a child of `parent` (the place below the main window's strip) and owns
   // this object; the format controls fill `textTabPage` and the picture buttons `graphicsTabPage`
   // (either may be null: the widget then stands alone).
+  // `windows` (may be null) reaches the settings window when the colour grid picks the page colour.
   PictureEditing(TestDocument& doc, const FontCatalog& fonts, authoring::CommandHistory& history,
                  authoring::MainWindowServices& main, QWidget* parent, QWidget* textTabPage,
-                 QWidget* graphicsTabPage);
+                 QWidget* graphicsTabPage, const authoring::WindowSet* windows = nullptr);
   ~PictureEditing() override;
 
   PictureEditorWindow* editorWindow() const { return window_; }
@@ -56,20 +57,18 @@ class PictureEditing : public QObject,
   void HideSizeMarkers() override { editor_->HideMarkers(); }
   void ClearOverflow() override { editor_->ClearOverflow(); }
   void SlotRemoved(int question) override;
+  void BackgroundChanged() override { RepaintBackground(); }
   // LineFormatControls and QuestionLayoutView
   void LoadLineFormat() override { format_->LoadLineFormat(); }
   void DocumentReplaced() override;
+  void ShowPageColourMarker(int index) override { format_->SetBackgroundMarker(index >= 0, index); }
   // PictureButtons
   void SetPictureCommandsEnabled(bool enabled) override;
 
-  // The settings window's "Цвет фона": the colour grid's background marker is enabled at `index`.
-  void SetBackgroundMarker(bool enabled, int index) { format_->SetBackgroundMarker(enabled, index); }
   // The page background changed (picture or colour): the backdrop is painted again.
   void RepaintBackground();
 
  signals:
-  // The grid's background marker moved: the page background colour follows.
-  void backgroundColourChosen(int paletteIndex);
   // The script font was switched: the other windows' fonts follow.
   void scriptFontChanged(ScriptFontMode mode);
 
@@ -85,7 +84,6 @@ class PictureEditing : public QObject,
   void LineFormatChanged() override { format_->LoadLineFormat(); }
   void LineSelected(int line) override;
   void PictureSelected(const PictureSlot& slot, bool leftButton) override;
-  void BackgroundChanged() override { RepaintBackground(); }
   void GeometryChanged() override;
   // FormatControlsView
   void ShowFormat(const authoring::FormatControlsState& state) override;
@@ -96,6 +94,7 @@ class PictureEditing : public QObject,
 
   TestDocument& doc_;
   authoring::MainWindowServices& main_;
+  const authoring::WindowSet* windows_;
   std::unique_ptr<QtGlyphMeasurer> measurer_;
   // The tab widgets belong to the main window's tab pages; these pointers clear if those go first.
   QPointer<PictureEditorWindow> window_;

@@ -158,6 +158,21 @@ class PictureEditingTest : public QObject {
     QCOMPARE(Line(0).Format.Nachert, 0);
   }
 
+  void colourGridSetsTheLineColourAndThePageColour() {
+    QTest::mouseClick(View(), Qt::LeftButton, {}, CentreOf(1, 1));
+    auto* grid = editing->formatControls()->colorGrid();
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(9).center());
+    QCOMPARE(Line(1).Format.ColorShrift, 9);
+    QCOMPARE(Line(0).Format.ColorShrift, 0);
+    // The right button moves the page colour marker only while "Цвет фона" is on.
+    QTest::mouseClick(grid, Qt::RightButton, {}, grid->cellRect(11).center());
+    QCOMPARE(doc.Background.ColourIndex, 0);
+    editing->ShowPageColourMarker(4);
+    QTest::mouseClick(grid, Qt::RightButton, {}, grid->cellRect(11).center());
+    QCOMPARE(doc.Background.ColourIndex, 11);
+    QCOMPARE(Line(1).Format.ColorShrift, 9);
+  }
+
   void insertDragResizeSaveAndReadBack() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
