@@ -52,7 +52,14 @@ PictureEditing::PictureEditing(TestDocument& doc, const FontCatalog& fonts, auth
     if (windows_ && windows_->settings) windows_->settings->PageColourChosen(index);
     RepaintBackground();
   });
-  format_->SetScriptFontListener([this](ScriptFontMode mode) { emit scriptFontChanged(mode); });
+  format_->SetScriptFontListener([this](ScriptFontMode mode) {
+    if (windows_) {
+      if (windows_->main) windows_->main->ScriptFontChanged();
+      if (windows_->settings) windows_->settings->ScriptFontChanged();
+      if (windows_->editor) windows_->editor->ScriptFontChanged();
+    }
+    emit scriptFontChanged(mode);
+  });
   connect(window_, &PictureEditorWindow::clientResized, this, [this](int w, int h) { editor_->Resized(w, h); });
   connect(window_, &PictureEditorWindow::shown, this, [this] {
     if (doc_.Background.PicturePresent) RepaintBackground();
