@@ -36,6 +36,33 @@ Qt::CursorShape MarkerCursor(int tag) {
   }
 }
 
+// One size marker: a black 5 by 5 panel with its resize cursor; the view decides what its mouse does.
+class MarkerPanel : public QWidget {
+ public:
+  MarkerPanel(PictureView* view, int tag) : QWidget(view), view_(view) {
+    static const char* const names[] = {"PanelSZMarker", "PanelSMarker", "PanelSVMarker", "PanelVMarker",
+                                        "PanelUVMarker", "PanelUMarker", "PanelUZMarker", "PanelZMarker"};
+    setObjectName(names[tag - 1]);
+    setAccessibleName(names[tag - 1]);
+    setFixedSize(authoring::kMarkerSize, authoring::kMarkerSize);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    setPalette(p);
+    setCursor(MarkerCursor(tag));
+    hide();
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { view_->markerPressed(MapToView(e), e->button()); }
+  void mouseMoveEvent(QMouseEvent* e) override { view_->markerMoved(MapToView(e)); }
+  void mouseReleaseEvent(QMouseEvent* e) override { view_->markerReleased(MapToView(e)); }
+
+ private:
+  QPoint MapToView(QMouseEvent* e) const { return mapToParent(e->position().toPoint()); }
+  PictureView* view_;
+};
+
 void DottedRect(QPainter& p, const QRect& r) {
   // Drawn by inverting the pixels, so the mark shows on every background.
   p.save();
@@ -53,6 +80,35 @@ PictureView::PictureView(const TestDocument& doc, const FontCatalog& fonts, QWid
   setAccessibleName("Image1");
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  for (int tag = 1; tag <= authoring::kMarkerCount; ++tag)
+    markers_[static_cast<std::size_t>(tag - 1)] = new MarkerPanel(this, tag);
+}
+
+void PictureView::PlaceMarkerPanels() {
+  const bool shown = editor_ && editor_->MarkersShown() && editor_->Layout().visible;
+  for (int i = 0; i < authoring::kMarkerCount; ++i) {
+    QWidget* m = markers_[static_cast<std::size_t>(i)];
+    if (!shown) {
+      m->hide();
+      continue;
+    }
+    const Rect& r = editor_->Markers()[static_cast<std::size_t>(i)];
+    m->move(r.left, r.top);
+    m->show();
+    m->raise();
+  }
+}
+
+void PictureView::markerPressed(const QPoint& at, Qt::MouseButton button) {
+  if (editor_) editor_->Press(at.x(), at.y(), ButtonOf(button));
+}
+
+void PictureView::markerMoved(const QPoint& at) {
+  if (editor_ && editor_->Dragging()) editor_->Move(at.x(), at.y());
+}
+
+void PictureView::markerReleased(const QPoint& at) {
+  if (editor_) editor_->Release(at.x(), at.y());
 }
 
 void PictureView::refresh() {
@@ -66,6 +122,7 @@ void PictureView::refresh() {
     h = std::max(h, area->viewport()->height());
   }
   if (size() != QSize(w, h)) resize(w, h);
+  PlaceMarkerPanels();
   update();
 }
 
@@ -141,8 +198,6 @@ void PictureView::paintEvent(QPaintEvent* event) {
     }
   }
   if (selectedItem && selectedImage) p.drawImage(ToQRect(selectedItem->Bounds()), *selectedImage);
-  if (editor_->MarkersShown())
-    for (const Rect& m : editor_->Markers()) p.fillRect(ToQRect(m), Qt::black);
   if (auto caret = editor_->CaretMark()) DottedRect(p, ToQRect(*caret));
   if (auto resize = editor_->ResizeMark()) DottedRect(p, ToQRect(*resize));
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 
@@ -39,6 +40,18 @@ class PictureView : public QWidget {
  private:
   const QImage& ImageOf(const PicturePtr& picture);
   void UpdateCursor(const QPoint& at);
+  void PlaceMarkerPanels();
+
+ public:
+  // The eight size markers are small panels of their own (`PanelSZMarker` ... `PanelZMarker`), so that
+  // they can be named and reached; they pass the mouse on to the view.
+  QWidget* markerPanel(int tag) const { return markers_[static_cast<std::size_t>(tag - 1)]; }
+  void markerPressed(const QPoint& at, Qt::MouseButton button);
+  void markerMoved(const QPoint& at);
+  void markerReleased(const QPoint& at);
+
+ private:
+  std::array<QWidget*, authoring::kMarkerCount> markers_{};
 
   const TestDocument& doc_;
   const FontCatalog& fonts_;

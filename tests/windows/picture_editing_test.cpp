@@ -195,13 +195,15 @@ class PictureEditingTest : public QObject {
     QCOMPARE(Line(0).Pictures[2].Width, 40);
     QCOMPARE(main.status, QString::fromUtf8("Выбран рисунок строки вопроса."));
 
-    // Resize it with the bottom-right marker.
+    // Resize it with the bottom-right marker, a panel of its own.
     QVERIFY(editing->editor().MarkersShown());
-    const authoring::Rect marker = editing->editor().Markers()[4];
-    const QPoint grip(marker.left + 2, marker.top + 2);
-    QTest::mousePress(View(), Qt::LeftButton, {}, grip);
-    QTest::mouseMove(View(), grip + QPoint(10, 10));
-    QTest::mouseRelease(View(), Qt::LeftButton, {}, grip + QPoint(10, 10));
+    auto* marker = View()->findChild<QWidget*>(QStringLiteral("PanelUVMarker"));
+    QVERIFY(marker && marker->isVisible());
+    QCOMPARE(marker->accessibleName(), QStringLiteral("PanelUVMarker"));
+    QCOMPARE(marker->pos(), QPoint(editing->editor().Markers()[4].left, editing->editor().Markers()[4].top));
+    QTest::mousePress(marker, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseMove(marker, QPoint(12, 12));
+    QTest::mouseRelease(marker, Qt::LeftButton, {}, QPoint(12, 12));
     QCOMPARE(Line(0).Pictures[2].Width, 52);
     QCOMPARE(Line(0).Pictures[2].Height, 42);
 
