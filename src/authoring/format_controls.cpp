@@ -30,10 +30,12 @@ class ScriptFontCommand : public UndoCommand {
       : doc_(doc), to_(to), slots_(slots), applied_(std::move(applied)) {}
   void Undo() override { Apply(to_ == ScriptFontMode::Kazakh ? ScriptFontMode::Russian : ScriptFontMode::Kazakh); }
   void Redo() override { Apply(to_); }
+  // Only a switch away from the mode in force moves the fonts: the step never shifts them twice.
   std::string Caption() const override { return Win("Шрифт скрипта"); }
 
  private:
   void Apply(ScriptFontMode mode) {
+    if (doc_.ScriptFont == mode) return;
     doc_.ScriptFont = mode;
     ShiftFonts(doc_, slots_, mode == ScriptFontMode::Kazakh ? kScriptFontShift : -kScriptFontShift);
     if (applied_) applied_();

@@ -12,15 +12,23 @@ LineStateCommand::LineStateCommand(TestDocument& doc, std::string caption, std::
     : doc_(doc), caption_(std::move(caption)), before_(std::move(before)), after_(std::move(after)),
       applied_(std::move(applied)) {}
 
-void LineStateCommand::Apply(const std::vector<LineState>& states) {
-  int touched = -1;
-  for (const LineState& s : states) {
-    // A question deleted since the change has nothing left to restore.
+void LineStateCommand::Apply(const std::vector<LineState>& from, const std::vector<LineState>& to) {
+  auto lineOf = [this](const LineState& s) -> TestLine* {
     if (s.questionIndex < 0 || s.questionIndex >= doc_.SlotCount() || s.line < 0 || s.line >= kLinesPerQuestion)
-      continue;
-    TestLine& line = doc_.Questions[static_cast<std::size_t>(s.questionIndex)].Lines[static_cast<std::size_t>(s.line)];
-    line.Format = s.format;
-    if (s.pictures.size() == line.Text.size()) line.Pictures = s.pictures;
+      return nullptr;
+    return &doc_.Questions[static_cast<std::size_t>(s.questionIndex)].Lines[static_cast<std::size_t>(s.line)];
+  };
+  for (const LineState& s : from) {
+    const TestLine* line = lineOf(s);
+    if (!line || !(line->Format == s.format)) return;
+    if (line->Pictures.size() == s.pictures.size() && !(line->Pictures == s.pictures)) return;
+  }
+  int touched = -1;
+  for (const LineState& s : to) {
+    TestLine* line = lineOf(s);
+    if (!line) continue;
+    line->Format = s.format;
+    if (s.pictures.size() == line->Text.size()) line->Pictures = s.pictures;
     touched = s.questionIndex;
   }
   if (touched >= 0 && applied_) applied_(touched);

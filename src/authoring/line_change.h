@@ -27,12 +27,14 @@ class LineStateCommand : public UndoCommand {
   // `applied` runs after every undo and redo with the question index, so the views can show the change.
   LineStateCommand(TestDocument& doc, std::string captionCp1251, std::vector<LineState> before,
                    std::vector<LineState> after, std::function<void(int questionIndex)> applied);
-  void Undo() override { Apply(before_); }
-  void Redo() override { Apply(after_); }
+  void Undo() override { Apply(after_, before_); }
+  void Redo() override { Apply(before_, after_); }
   std::string Caption() const override { return caption_; }
 
  private:
-  void Apply(const std::vector<LineState>& states);
+  // Puts `to` in place, but only while every line still stands as `from` left it: a line changed outside
+  // the history since (a question deleted and a new one made in its place) is not overwritten.
+  void Apply(const std::vector<LineState>& from, const std::vector<LineState>& to);
 
   TestDocument& doc_;
   std::string caption_;

@@ -90,8 +90,9 @@ void PictureEditing::SetCaption(const std::string& text) { window_->setWindowTit
 
 void PictureEditing::HideQuestionItems(int question) { editor_->HideQuestionItems(question); }
 
-void PictureEditing::SlotRemoved(int question) {
-  if (editor_->Layout().questionIndex == question - 1) editor_->Forget();
+void PictureEditing::SlotRemoved(int) {
+  // Whatever was laid out may have been that slot's question.
+  editor_->Forget();
 }
 
 void PictureEditing::SetPictureCommandsEnabled(bool enabled) {

@@ -195,6 +195,13 @@ TEST_F(PictureEditorTest, DraggingAPictureExchangesSlotsAndUndoPutsThemBack) {
   EXPECT_EQ(Line(0).Pictures[3].Width, 20);
   ASSERT_TRUE(history.Redo());
   EXPECT_EQ(Line(0).Pictures[3].Width, 10);
+
+  // A line changed outside the history since (here: a question made anew in the slot) is left alone.
+  ASSERT_TRUE(history.Undo());
+  ASSERT_TRUE(history.Redo());
+  Line(0).Format.Nachert = 2;
+  ASSERT_TRUE(history.Undo());
+  EXPECT_EQ(Line(0).Pictures[3].Width, 10);
 }
 
 TEST_F(PictureEditorTest, ReleaseOutsideEveryGlyphGoesBeforeTheFinalSpaceAndAClickChangesNothing) {
