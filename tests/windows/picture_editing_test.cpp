@@ -242,6 +242,52 @@ class PictureEditingTest : public QObject {
     QCOMPARE(page, regenerated.readAll());
   }
 
+  void openReadsTheTeachersFormatsAndRefusesTheRest() {
+    QTemporaryDir dir;
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(QColor(10, 120, 200));
+    QVERIFY(image.save(dir.filePath("a.png")));
+    {
+      // Qt writes no GIF: the smallest one there is, one transparent pixel.
+      static const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0,
+                                          0, 0, '!', 0xf9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2,
+                                          2, 'D', 1, 0, ';'};
+      QFile f(dir.filePath("a.gif"));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(reinterpret_cast<const char*>(gif), sizeof gif);
+    }
+    QVERIFY(image.save(dir.filePath("a.bmp")));
+    QVERIFY(image.save(dir.filePath("a.jpg"), "JPEG"));
+    QFile garbage(dir.filePath("broken.bmp"));
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write("BM not really a picture");
+    garbage.close();
+
+    editing->SetPictureCommandsEnabled(true);
+    QTest::mouseClick(View(), Qt::LeftButton, {}, CentreOf(0, 1));
+    QString chosen;
+    editing->pictureButtons()->setFileChooser([&](QWidget*) { return chosen; });
+    for (const char* name : {"a.gif", "a.png", "a.bmp", "a.jpg"}) {
+      chosen = dir.filePath(name);
+      QTest::mouseClick(editing->pictureButtons()->openButton(), Qt::LeftButton);
+      QVERIFY2(Line(0).Pictures[0].HasPicture(), name);
+      const bool gif = chosen.endsWith(".gif");
+      QCOMPARE(Line(0).Pictures[0].Width, gif ? 1 : 30);
+      QCOMPARE(Line(0).Pictures[0].Height, gif ? 1 : 20);
+    }
+    // A JPEG file keeps its bytes, so saving copies it unchanged.
+    QFile jpeg(dir.filePath("a.jpg"));
+    QVERIFY(jpeg.open(QIODevice::ReadOnly));
+    QCOMPARE(QByteArray::fromStdString(Line(0).Pictures[0].Bitmap->sourceJpeg), jpeg.readAll());
+
+    chosen = dir.filePath("broken.bmp");
+    QTest::mouseClick(editing->pictureButtons()->openButton(), Qt::LeftButton);
+    QCOMPARE(main.status, QString::fromUtf8("Рисунок невозможно открыть."));
+    QVERIFY(!editing->pictureButtons()->deleteButton()->isEnabled());
+    QCOMPARE(Line(0).Pictures[0].Width, 30);  // the picture before stays
+    QVERIFY(windows::PictureOpenFilter().startsWith(QStringLiteral("Bitmaps (*.bmp);;")));
+  }
+
   void deleteAndUndoRestoreThePicture() {
     editing->SetPictureCommandsEnabled(true);
     QTest::mouseClick(View(), Qt::LeftButton, {}, CentreOf(1, 1));
