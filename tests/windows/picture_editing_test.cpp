@@ -240,6 +240,15 @@ class PictureEditingTest : public QObject {
     const QByteArray page = saved.readAll();
     QVERIFY(page.contains("I_0_0_4.jpg"));
     QCOMPARE(page, regenerated.readAll());
+
+    // "Удалить" leaves the saved project whole until the next save, which removes the picture's file.
+    QTest::mouseClick(View(), Qt::LeftButton, {}, CentreOf(0, 4) + QPoint(-10, -10));
+    QVERIFY(editing->pictureButtons()->deleteButton()->isEnabled());
+    QTest::mouseClick(editing->pictureButtons()->deleteButton(), Qt::LeftButton);
+    QVERIFY(!Line(0).Pictures[2].HasPicture());
+    QVERIFY(QFile::exists(project.filePath("Images/I_0_0_4.jpg")));
+    QCOMPARE(controller.SaveUnderProjectName(), authoring::CommandOutcome::Done);
+    QVERIFY(!QFile::exists(project.filePath("Images/I_0_0_4.jpg")));
   }
 
   void openReadsTheTeachersFormatsAndRefusesTheRest() {
