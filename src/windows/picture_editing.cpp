@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "document/cp1251.h"
@@ -132,7 +133,12 @@ std::optional<int> PictureEditing::ScreenWidth() const {
 void PictureEditing::ResizeClientWidth(int width) { window_->setClientWidth(width); }
 
 void PictureEditing::ShowMessage(const std::string& text) {
-  QMessageBox::information(window_, QStringLiteral("KVIZOR"), Text(text));
+  // The message comes from inside a layout: its box opens once the layout and the step that caused it
+  // are through, so no event of the box's own loop can reach a half-finished layout.
+  const QString message = Text(text);
+  QTimer::singleShot(0, window_, [window = window_, message] {
+    QMessageBox::information(window, QStringLiteral("KVIZOR"), message);
+  });
 }
 
 void PictureEditing::LineSelected(int) {
