@@ -4,7 +4,9 @@
 // loader's time for the same project file, measured in the same run; the layout of longer lines shows
 // whether the cost grows with the items and no faster.
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "document/packed_code.h"
 #include "document/summary_text.h"
 #include "sample_document.h"
+#include "windows/picture_view.h"
 #include "windows/qt_glyph_measurer.h"
 
 namespace {
@@ -172,6 +175,27 @@ void BM_SizeChangeOnQuestion500(benchmark::State& state) {
 }
 BENCHMARK(BM_SizeChangeOnQuestion500)->Unit(benchmark::kMicrosecond);
 
+// Painting question 500 as the window shows it, once laid out: what each repaint costs.
+void BM_PaintQuestion500(benchmark::State& state) {
+  TestDocument& doc = Loaded();
+  BenchHost host;
+  windows::QtGlyphMeasurer measurer;
+  PictureEditor editor(doc, Fonts(), measurer, host);
+  editor.Resized(633, 301);
+  doc.VoprTek = 500;
+  host.marks.relayoutAll = true;
+  editor.LayoutQuestion(500);
+  windows::PictureView view(doc, Fonts());
+  view.setEditor(&editor);
+  view.resize(633, 301);
+  QImage target(633, 301, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter painter(&target);
+    view.render(&painter);
+  }
+}
+BENCHMARK(BM_PaintQuestion500)->Unit(benchmark::kMicrosecond);
+
 // One line of n characters, laid out from scratch: the time per item should stay flat as n grows.
 void BM_LayoutLineOfLength(benchmark::State& state) {
   TestDocument doc;
@@ -215,7 +239,7 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
