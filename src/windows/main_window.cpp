@@ -139,6 +139,8 @@ void MainWindow::Attach(authoring::ProjectController& controller) { controller_ 
 
 QWidget* MainWindow::WindowsArea() const { return area_; }
 
+QWidget* MainWindow::VisibleSecondaryWindow() const { return area_->currentWidget(); }
+
 void MainWindow::AddSecondaryWindow(SecondaryWindow which, QWidget* window) {
   secondary_[static_cast<int>(which)] = window;
   area_->addWidget(window);
