@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -126,6 +127,24 @@ class PictureEditingTest : public QObject {
     QCOMPARE(main.status, QString::fromUtf8("Выбрана первая строка ответа."));
     QCOMPARE(doc.SelectedLine, 1);
     QVERIFY(!editing->pictureButtons()->deleteButton()->isEnabled());
+  }
+
+  void aWordWiderThanTheScreenStepsTheSizeBack() {
+    Line(0).Text = std::string(70, 'W') + " ";
+    Line(0).Pictures.assign(Line(0).Text.size());
+    Line(0).Format.Razmer = "36";
+    doc.SelectedLine = 0;
+    main.marks.relayoutAll = true;
+    editing->LayoutQuestion(1);
+    const int limit = authoring::ZoomLimit(editing->editorWindow()->screen()->geometry().width());
+    QVERIFY(editing->editor().ClientWidth() <= std::max(limit + 25, editing->editorWindow()->clientSize().width()));
+    QVERIFY(SizeStep(Line(0).Format.Razmer) < 7);
+    const auto& items = editing->editor().Layout().lines[0].items;
+    QVERIFY(items.back().placed);
+    QVERIFY(items.back().left + items.back().width <= editing->editor().ClientWidth());
+    QCOMPARE(editing->formatControls()->razmer()->text(), QString::fromStdString(Line(0).Format.Razmer));
+    // The view holds the whole row: what the window cannot show, the scroll bar reaches.
+    QVERIFY(editing->editorWindow()->view()->width() >= editing->editor().ClientWidth());
   }
 
   void accessibleNamesAreTheControlNames() {
