@@ -76,6 +76,11 @@ class PictureEditor {
   // The window's client size changed (the resize handler). The first call only remembers it.
   void Resized(int clientWidth, int clientHeight);
   int ClientWidth() const { return clientWidth_; }
+  // The width the window really shows, without laying anything out again: a window that cannot grow
+  // (docked in its place) starts each question at the width it shows.
+  void SetShownWidth(int width) {
+    if (width > 0) clientWidth_ = width;
+  }
   int ClientHeight() const { return clientHeight_; }
   // The document was replaced or questions were removed: nothing laid out is valid any more.
   void Forget();

@@ -89,6 +89,21 @@ PictureEditing::~PictureEditing() {
 
 void PictureEditing::SetCaption(const std::string& text) { window_->setWindowTitle(Text(text)); }
 
+void PictureEditing::StartQuestion(int question) {
+  if (editor_->Layout().questionIndex == question - 1) return;
+  editor_->SetShownWidth(window_->clientSize().width());
+}
+
+void PictureEditing::LayoutQuestion(int question) {
+  StartQuestion(question);
+  editor_->LayoutQuestion(question);
+}
+
+void PictureEditing::ShowQuestionItems(int question) {
+  StartQuestion(question);
+  editor_->ShowQuestionItems(question);
+}
+
 void PictureEditing::HideQuestionItems(int question) { editor_->HideQuestionItems(question); }
 
 void PictureEditing::SlotRemoved(int) {

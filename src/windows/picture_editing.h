@@ -51,8 +51,8 @@ class PictureEditing : public QObject,
 
   // QuestionLayoutView
   void SetCaption(const std::string& textCp1251) override;
-  void LayoutQuestion(int question) override { editor_->LayoutQuestion(question); }
-  void ShowQuestionItems(int question) override { editor_->ShowQuestionItems(question); }
+  void LayoutQuestion(int question) override;
+  void ShowQuestionItems(int question) override;
   void HideQuestionItems(int question) override;
   void HideSizeMarkers() override { editor_->HideMarkers(); }
   void ClearOverflow() override { editor_->ClearOverflow(); }
@@ -73,6 +73,9 @@ class PictureEditing : public QObject,
   void scriptFontChanged(ScriptFontMode mode);
 
  private:
+  // Another question than the one laid out: a width a word had widened the content to is given up.
+  void StartQuestion(int question);
+
   // PictureEditorHost
   authoring::MainTab CurrentTab() const override { return main_.CurrentTab(); }
   authoring::LayoutMarks& Marks() override { return main_.Marks(); }
