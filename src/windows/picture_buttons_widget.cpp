@@ -30,15 +30,18 @@ QString PictureOpenFilter() {
 
 PictureButtonsWidget::PictureButtonsWidget(QWidget* parent) : QWidget(parent) {
   setObjectName("TabGraphics");
-  open_ = Button("OpenImageBmp", "Открыть", "Открыть графический файл с рисунком к тесту", {93, 49, 68, 23}, this);
-  insert_ = Button("InsertImageBmp", "Вставить", "Вставить рисунок к тесту из буфера обмена", {164, 49, 68, 23}, this);
+  // The three left buttons stand a few pixels right of their classic places: the strip's navigator, which
+  // stands over this page, is wider than the one they were placed beside.
+  open_ = Button("OpenImageBmp", "Открыть", "Открыть графический файл с рисунком к тесту", {101, 49, 68, 23}, this);
+  insert_ = Button("InsertImageBmp", "Вставить", "Вставить рисунок к тесту из буфера обмена", {172, 49, 68, 23}, this);
   restore_ = Button("RestoreImageBmp", "Обновить", "Обновить размеры рисунка к тесту до первоначальных",
-                    {235, 49, 68, 23}, this);
+                    {243, 49, 68, 23}, this);
   delete_ = Button("DeleteImageBmp", "Удалить", "Удалить рисунок к тесту", {520, 57, 81, 27}, this);
   scrollBox_ = new QScrollArea(this);
   scrollBox_->setObjectName("ScrollBox1");
   scrollBox_->setAccessibleName("ScrollBox1");
-  scrollBox_->setGeometry(328, 10, 153, 79);
+  // Just below the strip's status line, which stands over the top of this page.
+  scrollBox_->setGeometry(328, 28, 153, 72);
   scrollBox_->setAlignment(Qt::AlignCenter);
   preview_ = new QLabel;
   preview_->setObjectName("ImageBmp");
