@@ -75,6 +75,10 @@ class MainWindowServices {
   // The settings window's "Варианты" switch (after ProjectController::SetVariants accepted it): the
   // key-phrase selector gets its fifth phrase (the index page title) while variants are on.
   virtual void VariantsChanged(bool on) = 0;
+
+  // The script font was switched ("Русский шрифт" / "Казахский шрифт", `ScriptFont` of the document):
+  // the key-phrase edit `Zagolovok` takes FontNameOf(0) or FontNameOf(3).
+  virtual void ScriptFontChanged() {}
 };
 
 // ----- the question editor "Данные" -------------------------------------------------------------------
@@ -97,6 +101,8 @@ class QuestionEditorView {
   virtual void ShowKindMarks(QuestionKind kind) = 0;
   // The document was reset (New, Open, Exit) or loaded: show the current question afresh.
   virtual void DocumentReplaced() {}
+  // The script font was switched: every editor line takes FontNameOf(0) (Russian) or FontNameOf(3).
+  virtual void ScriptFontChanged() {}
 };
 
 // ----- the picture editor and the two tabs it owns ("Текст", "Графика") -------------------------------
@@ -164,6 +170,12 @@ class SettingsView {
   virtual void ReleaseFolderBrowser() = 0;
   // The document was reset or loaded: name, background and grade scale shown afresh.
   virtual void DocumentReplaced() {}
+  // The "Текст" tab's colour grid moved its background marker: the page background colour is now
+  // `index` (already stored in the document); the settings window's own grid follows.
+  virtual void PageColourChosen(int index) { (void)index; }
+  // The script font was switched: the grade-text edit and the calibration bar take FontNameOf(0) or
+  // FontNameOf(3).
+  virtual void ScriptFontChanged() {}
 };
 
 // ----- the script window "Скрипт" -----------------------------------------------------------------------
