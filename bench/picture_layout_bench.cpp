@@ -95,7 +95,7 @@ TestDocument& Loaded() {
   static TestDocument doc = [] {
     TestDocument d;
     NullReporter reporter;
-    if (!LoadProjectFile(ProjectPath(), d, Fonts(), reporter)) std::abort();
+    if (!LoadProjectFile(ProjectPath(), d, Fonts(), reporter).ok()) std::abort();
     return d;
   }();
   return doc;

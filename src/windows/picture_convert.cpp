@@ -57,9 +57,9 @@ PicturePtr LoadPictureFile(const QString& path) {
   if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8) {
     std::string jpeg(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     auto decoded = DecodeJpeg(jpeg);
-    if (auto* raster = std::get_if<RasterImage>(&decoded)) {
-      if (raster->empty()) return nullptr;
-      return MakePictureFromJpeg(std::move(*raster), std::move(jpeg));
+    if (decoded.ok()) {
+      if (decoded.value().empty()) return nullptr;
+      return MakePictureFromJpeg(std::move(decoded.value()), std::move(jpeg));
     }
   }
   QImageReader reader(path);
