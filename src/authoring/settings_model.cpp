@@ -114,7 +114,7 @@ bool SettingsModel::DeleteDirClick() {
 
 bool SettingsModel::CBVariantClick(bool on) {
   if (!projects_.SetVariants(on)) return false;
-  peers_.KeyPhraseMaximumChanged(on ? 6 : 5);
+  peers_.VariantsChanged(on);
   return true;
 }
 
@@ -189,12 +189,12 @@ void SettingsModel::CheckBox6Click(bool on) {
 
 // --- from the ProjectController ----------------------------------------------------------------------------
 
-void SettingsModel::ProjectFieldsLocked(bool locked) {
+void SettingsModel::SetProjectFieldsLocked(bool locked) {
   fieldsLocked_ = locked;
   if (locked) deleteDirEnabled_ = false;
 }
 
-void SettingsModel::PictureCommandsEnabled(bool enabled) { pictureCommands_ = enabled; }
+void SettingsModel::SetBackgroundCommandsEnabled(bool enabled) { pictureCommands_ = enabled; }
 
 void SettingsModel::DocumentReplaced() {
   caption_ = doc_.Background.PicturePresent ? BackgroundCaption::None : BackgroundCaption::NoPicture;

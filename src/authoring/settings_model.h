@@ -7,7 +7,7 @@
 #include <string>
 
 #include "authoring/grade_panel.h"
-#include "document/file_commands.h"
+#include "authoring/file_commands.h"
 #include "document/model.h"
 #include "document/picture.h"
 #include "document/result.h"
@@ -24,8 +24,8 @@ class SettingsPeers {
   // A background picture was set or dropped: the picture editor clears its overflow flag and shows or
   // hides its backdrop.
   virtual void BackgroundPictureChanged(bool present) = 0;
-  // The key-phrase selector's maximum: 6 with variants, 5 without.
-  virtual void KeyPhraseMaximumChanged(int maximum) = 0;
+  // "Варианты" switched: the key-phrase selector gets or loses the index page title.
+  virtual void VariantsChanged(bool on) = 0;
   virtual void ShowMessage(const std::string& textCp1251) = 0;
 };
 
@@ -71,8 +71,8 @@ class SettingsModel {
   void ResetGrades() { grades_.Reset(doc_.VoprMax); }
 
   // --- from the ProjectController's window calls ---
-  void ProjectFieldsLocked(bool locked);
-  void PictureCommandsEnabled(bool enabled);
+  void SetProjectFieldsLocked(bool locked);
+  void SetBackgroundCommandsEnabled(bool enabled);
   // The document was reset or loaded: background and grade bar shown afresh.
   void DocumentReplaced();
 

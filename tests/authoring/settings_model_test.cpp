@@ -41,10 +41,10 @@ class Windows : public HeadlessWindows {
   void ShowProjectName(const std::string& name) override { shownName = name; }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void SetProjectFieldsLocked(bool locked) override {
-    if (settings) settings->ProjectFieldsLocked(locked);
+    if (settings) settings->SetProjectFieldsLocked(locked);
   }
-  void SetPictureCommandsEnabled(bool enabled) override {
-    if (settings) settings->PictureCommandsEnabled(enabled);
+  void SetBackgroundCommandsEnabled(bool enabled) override {
+    if (settings) settings->SetBackgroundCommandsEnabled(enabled);
   }
 };
 
@@ -58,11 +58,11 @@ class Peers : public SettingsPeers {
  public:
   std::vector<std::optional<int>> colours;
   std::vector<bool> pictures;
-  std::vector<int> maxima;
+  std::vector<bool> variants;
   std::vector<std::string> messages;
   void BackgroundColourChanged(std::optional<int> index) override { colours.push_back(index); }
   void BackgroundPictureChanged(bool present) override { pictures.push_back(present); }
-  void KeyPhraseMaximumChanged(int maximum) override { maxima.push_back(maximum); }
+  void VariantsChanged(bool on) override { variants.push_back(on); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
 };
 
@@ -212,13 +212,13 @@ TEST_F(Settings, AnUnwritablePictureLeavesTheBackgroundAsItWas) {
   EXPECT_TRUE(peers.pictures.empty());
 }
 
-TEST_F(Settings, VariantsSetTheKeyPhraseMaximumAndStopFolderChanges) {
+TEST_F(Settings, VariantsReachTheMainWindowAndStopFolderChanges) {
   ASSERT_TRUE(model->CBVariantClick(true));
   EXPECT_TRUE(controller->SaveAsVisible());
   model->FolderChanged(scratch.path() + "/Untitled1");
   EXPECT_EQ(model->FolderShown(), scratch.path());
   ASSERT_TRUE(model->CBVariantClick(false));
-  EXPECT_EQ(peers.maxima, (std::vector<int>{6, 5}));
+  EXPECT_EQ(peers.variants, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
