@@ -1,0 +1,100 @@
+#include "windows/grade_header.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardItemModel>
+
+#include "document/cp1251.h"
+
+namespace kvizor::windows {
+namespace {
+
+constexpr int kPictureSize = 16;
+
+// From the lowest grade to the highest: red, orange, yellow, light green, green.
+const QColor kGradeColours[authoring::kGradeSections] = {
+    QColor(200, 40, 40), QColor(230, 120, 30), QColor(220, 190, 20), QColor(120, 190, 50), QColor(30, 150, 60)};
+
+QPixmap DrawSectionPicture(int index) {
+  const bool current = index >= authoring::kCurrentPictureOffset;
+  const int grade = index % authoring::kCurrentPictureOffset;
+  QPixmap pixmap(kPictureSize, kPictureSize);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF disc(1.5, 1.5, kPictureSize - 3, kPictureSize - 3);
+  const QColor colour = kGradeColours[grade];
+  if (current) {
+    // The current section: a filled disc with a dark ring, so it stands out on the bar.
+    p.setPen(QPen(QColor(30, 30, 30), 1.5));
+    p.setBrush(colour);
+  } else {
+    p.setPen(QPen(colour.darker(120), 1.2));
+    p.setBrush(QColor(250, 250, 250));
+  }
+  p.drawEllipse(disc);
+  QFont f(QStringLiteral("Arial"));
+  f.setPixelSize(10);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(current ? Qt::white : colour.darker(130));
+  p.drawText(QRectF(0, 0, kPictureSize, kPictureSize), Qt::AlignCenter, QString::number(grade + 1));
+  return pixmap;
+}
+
+}  // namespace
+
+GradeHeader::GradeHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+  sections_ = new QStandardItemModel(0, authoring::kGradeSections, this);
+  setModel(sections_);
+  setSectionsMovable(false);
+  setSectionsClickable(true);
+  setHighlightSections(false);
+  setStretchLastSection(false);
+  setMinimumSectionSize(0);
+  setSectionResizeMode(QHeaderView::Interactive);
+  setDefaultAlignment(Qt::AlignCenter);
+  // Hot tracking: the section under the mouse is drawn raised.
+  setMouseTracking(true);
+  setAttribute(Qt::WA_Hover);
+  QFont f(QStringLiteral("Arial"), 8);
+  f.setItalic(true);
+  setFont(f);
+  for (int i = 0; i < authoring::kGradeSections; ++i) {
+    sections_->setHeaderData(i, Qt::Horizontal, QColor(Qt::red), Qt::ForegroundRole);
+    sections_->setHeaderData(i, Qt::Horizontal, f, Qt::FontRole);
+  }
+  connect(this, &QHeaderView::sectionResized, this, [this](int section, int, int width) {
+    if (!rendering_) emit sectionTracked(section, width);
+  });
+}
+
+QIcon GradeHeader::SectionPicture(int index) {
+  static const auto pictures = [] {
+    std::vector<QIcon> all;
+    for (int i = 0; i < 2 * authoring::kGradeSections; ++i) all.emplace_back(DrawSectionPicture(i));
+    return all;
+  }();
+  return pictures.at(static_cast<std::size_t>(index));
+}
+
+void GradeHeader::Render(const authoring::GradePanel& panel) {
+  rendering_ = true;
+  for (int i = 0; i < authoring::kGradeSections; ++i) {
+    const QString text = QString::fromStdString(Cp1251ToUtf8(panel.SectionText(i)));
+    if (sections_->headerData(i, Qt::Horizontal).toString() != text)
+      sections_->setHeaderData(i, Qt::Horizontal, text);
+    sections_->setHeaderData(i, Qt::Horizontal, SectionPicture(panel.PictureOf(i)), Qt::DecorationRole);
+    if (sectionSize(i) != panel.Widths()[static_cast<std::size_t>(i)])
+      resizeSection(i, panel.Widths()[static_cast<std::size_t>(i)]);
+  }
+  rendering_ = false;
+}
+
+void GradeHeader::mousePressEvent(QMouseEvent* event) {
+  emit barPressed();
+  QHeaderView::mousePressEvent(event);
+}
+
+}  // namespace kvizor::windows

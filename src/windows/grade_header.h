@@ -1,0 +1,38 @@
+#pragma once
+// The grade bar: a five-section header whose sections carry the grade texts and whose dividers the
+// teacher drags. It only shows a GradePanel and reports the mouse; the arithmetic lives in the panel.
+
+#include <QHeaderView>
+
+#include "authoring/grade_panel.h"
+
+class QStandardItemModel;
+
+namespace kvizor::windows {
+
+class GradeHeader : public QHeaderView {
+  Q_OBJECT
+ public:
+  explicit GradeHeader(QWidget* parent = nullptr);
+
+  // Widths, texts and pictures as the panel has them; emits nothing.
+  void Render(const authoring::GradePanel& panel);
+
+  // The ten section pictures: 0..4 the plain sections, 5..9 the same sections when current.
+  static QIcon SectionPicture(int index);
+
+ signals:
+  // The divider of `section` was dragged so that the section is `width` wide.
+  void sectionTracked(int section, int width);
+  // A mouse button went down anywhere on the bar.
+  void barPressed();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  QStandardItemModel* sections_;
+  bool rendering_ = false;
+};
+
+}  // namespace kvizor::windows
