@@ -15,6 +15,7 @@
 
 #include "browser/layer.h"
 #include "document/cp1251.h"
+#include "windows/secondary_windows.h"
 
 namespace kvizor::windows {
 namespace {
@@ -50,7 +51,8 @@ QString Lines(const std::vector<std::string>& lines) {
 }  // namespace
 
 TForm5::TForm5(QWidget* parent, const ScriptTexts& texts) : QWidget(parent), texts_(texts) {
-  setObjectName(QStringLiteral("TForm5"));
+  // The main window tells its windows apart by their captions; screen readers know it by its name.
+  setObjectName(QStringLiteral("Скрипт"));
   setAccessibleName(QStringLiteral("TForm5"));
   setWindowTitle(QStringLiteral("Скрипт"));
   resize(640, 301);
@@ -143,5 +145,14 @@ std::optional<authoring::ScriptText> TForm5::TextInFront() const {
 bool TForm5::PreviewInFront() const { return browser_ && stack_->currentWidget() == browser_; }
 
 QWebEnginePage* TForm5::PreviewPage() const { return browser_ ? browser_->page() : nullptr; }
+
+}  // namespace kvizor::windows
+
+namespace kvizor::windows {
+
+MadeWindow<authoring::ScriptView> MakeScriptWindow(QWidget* parent, const WindowContext& context) {
+  auto* window = new TForm5(parent, context.texts);
+  return {window, window};
+}
 
 }  // namespace kvizor::windows

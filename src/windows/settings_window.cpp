@@ -22,6 +22,7 @@
 #include "document/jpeg.h"
 #include "windows/color_grid.h"
 #include "windows/grade_header.h"
+#include "windows/secondary_windows.h"
 
 namespace kvizor::windows {
 namespace {
@@ -122,7 +123,9 @@ QString BackgroundPictureFilter() {
 TForm2::TForm2(QWidget* parent, TestDocument& doc, authoring::ProjectController& controller,
                authoring::MainWindowServices& main)
     : QWidget(parent), doc_(doc), main_(main) {
-  Named(this, "TForm2");
+  // The main window tells its windows apart by their captions; screen readers know it by its name.
+  setObjectName(QStringLiteral("Настройка"));
+  setAccessibleName(QStringLiteral("TForm2"));
   setWindowTitle(QStringLiteral("Настройка"));
   setFont(Font(QStringLiteral("MS Sans Serif"), 8));
   setFixedSize(kWidth, kHeight);
@@ -509,6 +512,15 @@ void TForm2::Message(const QString& text) {
     return;
   }
   QMessageBox::warning(this, QStringLiteral("KVIZOR"), text);
+}
+
+}  // namespace kvizor::windows
+
+namespace kvizor::windows {
+
+MadeWindow<authoring::SettingsView> MakeSettingsWindow(QWidget* parent, const WindowContext& context) {
+  auto* window = new TForm2(parent, context.doc, context.controller, context.main);
+  return {window, window};
 }
 
 }  // namespace kvizor::windows

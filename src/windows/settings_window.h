@@ -53,8 +53,7 @@ class TForm2 : public QWidget, public authoring::SettingsView, private authoring
   void ShowCurrentFolder(const std::string& folderUtf8) override;
   void SetBackgroundCommandsEnabled(bool enabled) override;
   void ReleaseFolderBrowser() override;
-  // The document was reset or loaded: name, background and grade scale shown afresh.
-  void DocumentReplaced();
+  void DocumentReplaced() override;
 
  signals:
   // For the picture editor and the "Текст" tab's colour grid: the page colour index, -1 when the colour

@@ -33,7 +33,6 @@ class FakeMain : public authoring::MainWindowServices {
   void SetCaption(const std::string& text) override { caption = text; }
   bool Closing() const override { return false; }
   void VariantsChanged(bool on) override { variants.push_back(on); }
-  void ClearViewButtons() {}
 };
 
 // The controller's windows: dialogs that answer No, the settings and script windows once they exist.
