@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardItemModel>
+#include <QStyleOptionHeader>
 
 #include "document/cp1251.h"
 
@@ -55,6 +56,8 @@ GradeHeader::GradeHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) 
   setMinimumSectionSize(0);
   setSectionResizeMode(QHeaderView::Interactive);
   setDefaultAlignment(Qt::AlignCenter);
+  // A long grade text keeps its beginning in sight.
+  setTextElideMode(Qt::ElideRight);
   // Hot tracking: the section under the mouse is drawn raised.
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover);
@@ -90,6 +93,47 @@ void GradeHeader::Render(const authoring::GradePanel& panel) {
       resizeSection(i, panel.Widths()[static_cast<std::size_t>(i)]);
   }
   rendering_ = false;
+}
+
+void GradeHeader::mouseMoveEvent(QMouseEvent* event) {
+  const int under = logicalIndexAt(event->position().toPoint());
+  if (under != hovered_) {
+    hovered_ = under;
+    viewport()->update();
+  }
+  QHeaderView::mouseMoveEvent(event);
+}
+
+void GradeHeader::leaveEvent(QEvent* event) {
+  hovered_ = -1;
+  viewport()->update();
+  QHeaderView::leaveEvent(event);
+}
+
+void GradeHeader::paintSection(QPainter* painter, const QRect& rect, int section) const {
+  if (!rect.isValid()) return;
+  QStyleOptionHeader option;
+  initStyleOption(&option);
+  option.rect = rect;
+  option.section = section;
+  option.state |= QStyle::State_Raised;
+  if (isEnabled()) option.state |= QStyle::State_Enabled;
+  if (section == hovered_) option.state |= QStyle::State_MouseOver;
+  painter->save();
+  style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+  const QRect inside = rect.adjusted(4, 0, -4, 0);
+  int textLeft = inside.left();
+  const QIcon picture = model()->headerData(section, orientation(), Qt::DecorationRole).value<QIcon>();
+  if (!picture.isNull() && inside.width() >= kPictureSize) {
+    picture.paint(painter, QRect(inside.left(), rect.top() + (rect.height() - kPictureSize) / 2, kPictureSize, kPictureSize));
+    textLeft += kPictureSize + 3;
+  }
+  const QRect textRect(textLeft, rect.top(), std::max(0, inside.right() - textLeft + 1), rect.height());
+  painter->setFont(font());
+  painter->setPen(isEnabled() ? QColor(Qt::red) : palette().color(QPalette::Disabled, QPalette::WindowText));
+  const QString text = model()->headerData(section, orientation()).toString();
+  painter->drawText(textRect, Qt::AlignCenter, fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+  painter->restore();
 }
 
 void GradeHeader::mousePressEvent(QMouseEvent* event) {

@@ -29,10 +29,15 @@ class GradeHeader : public QHeaderView {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  // The picture at the left, the text centred in the rest and cut short with "…" when it does not fit.
+  void paintSection(QPainter* painter, const QRect& rect, int section) const override;
 
  private:
   QStandardItemModel* sections_;
   bool rendering_ = false;
+  int hovered_ = -1;  // hot tracking: the section under the mouse
 };
 
 }  // namespace kvizor::windows

@@ -305,6 +305,11 @@ void TForm2::MakeFolderBrowser(const QRect& place) {
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     folders_->setRootPath(QStringLiteral("/"));
     folders_->setReadOnly(true);
+    // The model reads folders in the background: the shown folder is revealed again once the folders
+    // on its path have been read.
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+      if (shownFolder_.startsWith(loaded)) RevealShownFolder();
+    });
   }
   if (!folderList_) {
     folderList_ = Named(new QTreeView(this), "DirectoryListBox1");
@@ -321,9 +326,11 @@ void TForm2::MakeFolderBrowser(const QRect& place) {
     folderList_->show();
   }
   folderList_->setGeometry(place);
+  RevealShownFolder();
 }
 
 void TForm2::FolderChosen(const QString& path) {
+  shownFolder_ = path;
   model_->FolderChanged(path.toStdString());
   Render();
 }
@@ -466,13 +473,21 @@ void TForm2::SetProjectFieldsLocked(bool locked) {
 }
 
 void TForm2::ShowCurrentFolder(const std::string& folderUtf8) {
-  if (!folderList_) return;
-  const QModelIndex index = folders_->index(QString::fromStdString(folderUtf8));
+  shownFolder_ = QString::fromStdString(folderUtf8);
+  RevealShownFolder();
+}
+
+void TForm2::RevealShownFolder() {
+  if (!folderList_ || shownFolder_.isEmpty()) return;
+  const QModelIndex index = folders_->index(shownFolder_);
   if (!index.isValid()) return;
   showingFolder_ = true;
+  // The folder with every folder above it opened, as a path from the root down to it.
+  std::vector<QModelIndex> path;
+  for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) path.push_back(up);
+  for (auto up = path.rbegin(); up != path.rend(); ++up) folderList_->expand(*up);
   folderList_->setCurrentIndex(index);
-  folderList_->expand(index);
-  folderList_->scrollTo(index, QAbstractItemView::PositionAtTop);
+  folderList_->scrollTo(index, QAbstractItemView::PositionAtCenter);
   showingFolder_ = false;
 }
 

@@ -78,6 +78,7 @@ class TForm2 : public QWidget, public authoring::SettingsView, private authoring
   void OpenFonBmpClick();
   void InsertFonBmpClick();
   void FolderChosen(const QString& path);
+  void RevealShownFolder();
   // Every control shows the model again.
   void Render();
   void RenderGrades();
@@ -108,6 +109,7 @@ class TForm2 : public QWidget, public authoring::SettingsView, private authoring
   QPushButton* reset_ = nullptr;
   QLabel* labels_[4] = {};
   GradeHeader* header_ = nullptr;
+  QString shownFolder_;  // the current folder the browser shows
   bool showingFolder_ = false;
 };
 

@@ -135,6 +135,12 @@ class ScriptWindowTest : public QObject {
     QVERIFY2(before.contains(QStringLiteral("Время")), qPrintable(before));
     QVERIFY(QTest::qWaitFor([&] { return Evaluate(page, clockScript).toString() != before; }, 5000));
 
+    const QString shots = qEnvironmentVariable("KVIZOR_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+      QTest::qWait(500);
+      QVERIFY(rig.script->grab().save(shots + QStringLiteral("/script-preview.png")));
+    }
+
     // A view button brings its text back to the front; the page stays loaded behind it.
     rig.script->ShowText(authoring::ScriptText::PageScript);
     QCOMPARE(rig.script->TextInFront(), authoring::ScriptText::PageScript);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -80,6 +81,12 @@ class SettingsWindowTest : public QObject {
     auto* folders = qobject_cast<QFileSystemModel*>(list->model());
     QVERIFY(folders);
     QCOMPARE(folders->filePath(list->currentIndex()), rig.folder.path());
+    rig.settings->show();
+    // The browser opens the path down to the current folder and shows it, once it has read the folders.
+    QVERIFY(QTest::qWaitFor([&] {
+      return list->viewport()->rect().intersects(list->visualRect(list->currentIndex())) &&
+             list->isExpanded(list->currentIndex().parent());
+    }, 5000));
     // The teacher picks folders in the browser: the proposal follows each.
     auto* name = Find<QLineEdit>(rig.settings.get(), "NameProject");
     list->setCurrentIndex(folders->index(QString::fromStdString(rig.Path("Классы"))));
@@ -279,6 +286,45 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(Text(lines[17]), QStringLiteral("Молодец!"));
     QCOMPARE(QString::fromStdString(lines[11]),
              Find<QLabel>(rig.settings.get(), "L3")->text().section(QLatin1Char('%'), 0, 0));
+  }
+
+  // Pictures of the window in its states for a person to look at, on a real X server.
+  void screenshots() {
+    const QString folder = qEnvironmentVariable("KVIZOR_SCREENSHOTS");
+    if (folder.isEmpty()) QSKIP("KVIZOR_SCREENSHOTS not set");
+    Rig rig;
+    for (int i = 0; i < 10; ++i) AppendQuestion(rig.doc);
+    rig.doc.VoprMax = 10;
+    rig.settings->WidthsToBoundaries();
+    rig.settings->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.settings.get()));
+    QTest::qWait(300);
+    QVERIFY(rig.settings->grab().save(folder + QStringLiteral("/settings-start.png")));
+
+    QTest::mouseClick(Find<QPushButton>(rig.settings.get(), "CreateDir"), Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(rig.settings.get(), "CheckBox1"), Qt::LeftButton);
+    auto* grid = Find<ColorGrid>(rig.settings.get(), "CColorGrid1");
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(11).center());
+    auto* header = Find<GradeHeader>(rig.settings.get(), "HeaderControl1");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(3) + header->sectionSize(3) / 2, 15));
+    Drag(header->viewport(), QPoint(155 - 1, 15), QPoint(200 - 1, 15));
+    QTest::qWait(100);
+    QVERIFY(rig.settings->grab().save(folder + QStringLiteral("/settings-colour.png")));
+
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(QColor(250, 240, 200));
+    {
+      QPainter p(&picture);
+      p.setPen(QPen(Qt::darkBlue, 6));
+      p.drawEllipse(QRect(40, 30, 220, 140));
+    }
+    const QString png = QString::fromStdString(rig.Path("fon.png"));
+    QVERIFY(picture.save(png, "PNG"));
+    rig.settings->SetPictureChooser([png] { return png; });
+    QTest::mouseClick(Find<QPushButton>(rig.settings.get(), "OpenFonBmp"), Qt::LeftButton);
+    QTest::qWait(100);
+    QVERIFY(rig.settings->grab().save(folder + QStringLiteral("/settings-picture.png")));
   }
 };
 
