@@ -121,8 +121,8 @@ QString BackgroundPictureFilter() {
 }
 
 TForm2::TForm2(QWidget* parent, TestDocument& doc, authoring::ProjectController& controller,
-               authoring::MainWindowServices& main)
-    : QWidget(parent), doc_(doc), main_(main) {
+               authoring::MainWindowServices& main, const authoring::WindowSet* windows)
+    : QWidget(parent), doc_(doc), main_(main), windows_(windows) {
   // The main window tells its windows apart by their captions; screen readers know it by its name.
   setObjectName(QStringLiteral("Настройка"));
   setAccessibleName(QStringLiteral("TForm2"));
@@ -513,9 +513,18 @@ void TForm2::DocumentReplaced() {
 
 // --- SettingsPeers ---------------------------------------------------------------------------------------
 
-void TForm2::BackgroundColourChanged(std::optional<int> index) { emit backgroundColourChanged(index.value_or(-1)); }
+// The picture editor and the "Текст" tab read the background from the document.
+void TForm2::BackgroundColourChanged(std::optional<int> index) {
+  if (!windows_) return;
+  if (windows_->layout) windows_->layout->BackgroundChanged();
+  if (windows_->format) windows_->format->ShowPageColourMarker(index.value_or(-1));
+}
 
-void TForm2::BackgroundPictureChanged(bool present) { emit backgroundPictureChanged(present); }
+void TForm2::BackgroundPictureChanged(bool) {
+  if (!windows_ || !windows_->layout) return;
+  windows_->layout->ClearOverflow();
+  windows_->layout->BackgroundChanged();
+}
 
 void TForm2::VariantsChanged(bool on) { main_.VariantsChanged(on); }
 
@@ -534,7 +543,7 @@ void TForm2::Message(const QString& text) {
 namespace kvizor::windows {
 
 MadeWindow<authoring::SettingsView> MakeSettingsWindow(QWidget* parent, const WindowContext& context) {
-  auto* window = new TForm2(parent, context.doc, context.controller, context.main);
+  auto* window = new TForm2(parent, context.doc, context.controller, context.main, &context.windows);
   return {window, window};
 }
 

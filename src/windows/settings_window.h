@@ -32,8 +32,9 @@ class TForm2 : public QWidget, public authoring::SettingsView, private authoring
   static constexpr int kWidth = 632;
   static constexpr int kHeight = 282;
 
+  // `windows` (may be null) reaches the picture editor and the format controls once they exist.
   TForm2(QWidget* parent, TestDocument& doc, authoring::ProjectController& controller,
-         authoring::MainWindowServices& main);
+         authoring::MainWindowServices& main, const authoring::WindowSet* windows = nullptr);
   ~TForm2() override;
 
   authoring::SettingsModel& Model() { return *model_; }
@@ -54,13 +55,6 @@ class TForm2 : public QWidget, public authoring::SettingsView, private authoring
   void SetBackgroundCommandsEnabled(bool enabled) override;
   void ReleaseFolderBrowser() override;
   void DocumentReplaced() override;
-
- signals:
-  // For the picture editor and the "Текст" tab's colour grid: the page colour index, -1 when the colour
-  // switch is off (button face, no background marker).
-  void backgroundColourChanged(int index);
-  // A background picture was set or dropped.
-  void backgroundPictureChanged(bool present);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +80,7 @@ class TForm2 : public QWidget, public authoring::SettingsView, private authoring
 
   TestDocument& doc_;
   authoring::MainWindowServices& main_;
+  const authoring::WindowSet* windows_;
   std::unique_ptr<authoring::SettingsModel> model_;
   std::function<QString()> chooser_;
   std::function<void(const QString&)> sink_;

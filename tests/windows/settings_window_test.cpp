@@ -125,6 +125,9 @@ class SettingsWindowTest : public QObject {
     QVERIFY(grid->isEnabled());
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(11).center());
     QCOMPARE(rig.doc.Background.ColourIndex, 11);
+    // The picture editor and the "Текст" tab's grid hear of the switch and of the colour.
+    QCOMPARE(rig.layout.backgroundChanges, 2);
+    QCOMPARE(rig.format.markers, (std::vector<int>{0, 11}));
 
     auto* panel = Find<QFrame>(rig.settings.get(), "Panel1");
     auto* caption = Find<QLabel>(panel, "Panel1Caption");
@@ -135,6 +138,7 @@ class SettingsWindowTest : public QObject {
 
     QTest::mouseClick(Find<QCheckBox>(rig.settings.get(), "CheckBox1"), Qt::LeftButton);
     QVERIFY(!grid->isEnabled());
+    QCOMPARE(rig.format.markers.back(), -1);
     QCOMPARE(panel->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
   }
 
@@ -155,6 +159,8 @@ class SettingsWindowTest : public QObject {
     QVERIFY(std::filesystem::exists(fon));
     QVERIFY(del->isEnabled());
     QVERIFY(bind->isEnabled());
+    QCOMPARE(rig.layout.overflowClears, 1);
+    QCOMPARE(rig.layout.backgroundChanges, 1);
     QVERIFY(!Find<QLabel>(rig.settings.get(), "Image1")->isHidden());
     QCOMPARE(Find<QLabel>(rig.settings.get(), "Panel1Caption")->text(), QString());
 

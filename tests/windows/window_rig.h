@@ -35,6 +35,26 @@ class FakeMain : public authoring::MainWindowServices {
   void VariantsChanged(bool on) override { variants.push_back(on); }
 };
 
+// The picture editor and the format controls as far as the settings window reaches them.
+class FakeLayout : public authoring::QuestionLayoutView {
+ public:
+  int backgroundChanges = 0, overflowClears = 0;
+  void SetCaption(const std::string&) override {}
+  void LayoutQuestion(int) override {}
+  void ShowQuestionItems(int) override {}
+  void HideQuestionItems(int) override {}
+  void HideSizeMarkers() override {}
+  void ClearOverflow() override { ++overflowClears; }
+  void BackgroundChanged() override { ++backgroundChanges; }
+};
+
+class FakeFormat : public authoring::LineFormatControls {
+ public:
+  std::vector<int> markers;
+  void LoadLineFormat() override {}
+  void ShowPageColourMarker(int index) override { markers.push_back(index); }
+};
+
 // The controller's windows: dialogs that answer No, the settings and script windows once they exist.
 class Relay : public authoring::HeadlessWindows {
  public:
@@ -90,6 +110,9 @@ struct Rig {
   FontCatalog fonts;
   PageGenerationPort port{fonts};
   FakeMain main;
+  FakeLayout layout;
+  FakeFormat format;
+  authoring::WindowSet windows;
   Relay relay;
   std::unique_ptr<authoring::ProjectController> controller;
   std::unique_ptr<TForm2> settings;
@@ -97,9 +120,12 @@ struct Rig {
 
   Rig() {
     relay.main = &main;
+    windows.main = &main;
+    windows.layout = &layout;
+    windows.format = &format;
     controller = std::make_unique<authoring::ProjectController>(doc, texts, fonts, port, relay,
                                                                 folder.path().toStdString());
-    settings = std::make_unique<TForm2>(nullptr, doc, *controller, main);
+    settings = std::make_unique<TForm2>(nullptr, doc, *controller, main, &windows);
     settings->SetMessageSink([this](const QString& text) { relay.messages.push_back(text.toStdString()); });
     relay.settings = settings.get();
     controller->Start();
