@@ -2,6 +2,9 @@
 // and the preview running the saved page with the IE5 layer as a pupil's browser would.
 
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineHistory>
@@ -13,6 +16,8 @@
 
 #include "document/cp1251.h"
 #include "window_rig.h"
+#include "windows/application.h"
+#include "windows/main_window.h"
 #include "windows/web_engine_setup.h"
 
 using namespace kvizor;
@@ -145,6 +150,44 @@ class ScriptWindowTest : public QObject {
     rig.script->ShowText(authoring::ScriptText::PageScript);
     QCOMPARE(rig.script->TextInFront(), authoring::ScriptText::PageScript);
     QVERIFY(!rig.script->PreviewInFront());
+  }
+
+  // The whole program: "Создать" in the settings window, then "Генерация" on the "Скрипт" tab.
+  void generationInTheProgramShowsThePreviewAndClearsTheViewButtons() {
+    QTemporaryDir folder;
+    const FontCatalog fonts;
+    StartOptions options;
+    options.startFolder = folder.path().toStdString();
+    options.fonts = &fonts;
+    options.server.port = 0;
+    options.server.listenAddress = "127.0.0.1";
+    Application program(options);
+    MainWindow& window = program.Window();
+    window.show();
+    TestDocument& doc = program.Document();
+    doc.Questions[0].Lines[0].Text = Win("Сколько будет 2+2?");
+    NormalizeLine(doc.Questions[0].Lines[0]);
+
+    QTest::mouseClick(Find<QPushButton>(&window, "CreateDir"), Qt::LeftButton);
+    QVERIFY(!doc.ProjectFolder.empty());
+    window.Tabs()->setCurrentIndex(static_cast<int>(authoring::MainTab::Script));
+    auto* script = window.findChild<TForm5*>();
+    QVERIFY(script);
+    QCOMPARE(script->TextInFront(), authoring::ScriptText::PageScript);
+    QVERIFY(Find<QRadioButton>(&window, "RadioButton3")->isChecked());
+
+    Find<QPushButton>(&window, "Generation")->click();
+    QVERIFY(script->PreviewInFront());
+    for (const char* name : {"RadioButton1", "RadioButton2", "RadioButton3"})
+      QVERIFY2(!Find<QRadioButton>(&window, name)->isChecked(), name);
+    QSignalSpy loaded(script, &TForm5::previewLoaded);
+    QVERIFY(loaded.wait(30000) || loaded.count() > 0);
+    QVERIFY(loaded.first().first().toBool());
+    QCOMPARE(script->PreviewPage()->url().toLocalFile(),
+             QString::fromStdString(doc.ProjectFolder + "/Untitled1.htm"));
+
+    QTest::mouseClick(Find<QRadioButton>(&window, "RadioButton1"), Qt::LeftButton);
+    QCOMPARE(script->TextInFront(), authoring::ScriptText::SummaryText);
   }
 };
 
