@@ -1,9 +1,11 @@
 #include "windows/grade_header.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardItemModel>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionHeader>
 
 #include "document/cp1251.h"
@@ -58,6 +60,8 @@ GradeHeader::GradeHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) 
   setDefaultAlignment(Qt::AlignCenter);
   // A long grade text keeps its beginning in sight.
   setTextElideMode(Qt::ElideRight);
+  // The teacher without a mouse reaches the grade texts with Tab and the arrow keys.
+  setFocusPolicy(Qt::StrongFocus);
   // Hot tracking: the section under the mouse is drawn raised.
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover);
@@ -84,6 +88,7 @@ QIcon GradeHeader::SectionPicture(int index) {
 
 void GradeHeader::Render(const authoring::GradePanel& panel) {
   rendering_ = true;
+  current_ = panel.Current();
   for (int i = 0; i < authoring::kGradeSections; ++i) {
     const QString text = QString::fromStdString(Cp1251ToUtf8(panel.SectionText(i)));
     if (sections_->headerData(i, Qt::Horizontal).toString() != text)
@@ -133,7 +138,36 @@ void GradeHeader::paintSection(QPainter* painter, const QRect& rect, int section
   painter->setPen(isEnabled() ? QColor(Qt::red) : palette().color(QPalette::Disabled, QPalette::WindowText));
   const QString text = model()->headerData(section, orientation()).toString();
   painter->drawText(textRect, Qt::AlignCenter, fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+  if (hasFocus() && section == current_) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect.adjusted(2, 2, -2, -2);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+  }
   painter->restore();
+}
+
+void GradeHeader::focusInEvent(QFocusEvent* event) {
+  QHeaderView::focusInEvent(event);
+  viewport()->update();
+}
+
+void GradeHeader::focusOutEvent(QFocusEvent* event) {
+  QHeaderView::focusOutEvent(event);
+  viewport()->update();
+}
+
+void GradeHeader::keyPressEvent(QKeyEvent* event) {
+  int next = -1;
+  switch (event->key()) {
+    case Qt::Key_Left: next = current_ - 1; break;
+    case Qt::Key_Right: next = current_ + 1; break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = authoring::kGradeSections - 1; break;
+    default: QHeaderView::keyPressEvent(event); return;
+  }
+  if (next >= 0 && next < authoring::kGradeSections) emit sectionChosen(next);
+  event->accept();
 }
 
 void GradeHeader::mousePressEvent(QMouseEvent* event) {

@@ -26,11 +26,16 @@ class GradeHeader : public QHeaderView {
   void sectionTracked(int section, int width);
   // A mouse button went down anywhere on the bar.
   void barPressed();
+  // The arrow keys chose another section, as a click on it would.
+  void sectionChosen(int section);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   // The picture at the left, the text centred in the rest and cut short with "…" when it does not fit.
   void paintSection(QPainter* painter, const QRect& rect, int section) const override;
 
@@ -38,6 +43,7 @@ class GradeHeader : public QHeaderView {
   QStandardItemModel* sections_;
   bool rendering_ = false;
   int hovered_ = -1;  // hot tracking: the section under the mouse
+  int current_ = 0;   // the panel's current section, for the arrow keys
 };
 
 }  // namespace kvizor::windows

@@ -288,10 +288,12 @@ void TForm2::BuildControls() {
     model_->Grades().MouseDown();
     RenderGrades();
   });
-  connect(header_, &QHeaderView::sectionClicked, this, [this](int section) {
+  auto choose = [this](int section) {
     textSection_->setText(Text(model_->Grades().SectionClick(section)));
     RenderGrades();
-  });
+  };
+  connect(header_, &QHeaderView::sectionClicked, this, choose);
+  connect(header_, &GradeHeader::sectionChosen, this, choose);
   connect(header_, &GradeHeader::sectionTracked, this, [this](int section, int width) {
     if (model_->Grades().SectionTrack(section, width, doc_.VoprMax))
       textSection_->setText(Text(model_->Grades().SectionText(section)));

@@ -218,6 +218,14 @@ class SettingsWindowTest : public QObject {
       QCOMPARE(header->model()->headerData(3, Qt::Horizontal).toString(), expected);
     }
     QCOMPARE(Text(rig.doc.Grades.Texts[2]), QStringLiteral("Удовлетворительно."));
+
+    // Without a mouse: the arrow keys on the bar choose the section next to the current one.
+    header->setFocus();
+    QTest::keyClick(header, Qt::Key_Right);
+    QCOMPARE(field->text(), QStringLiteral("Отлично."));
+    QTest::keyClick(header, Qt::Key_Home);
+    QCOMPARE(field->text(), QStringLiteral("Попробуйте ещё..."));
+    QCOMPARE(rig.settings->Model().Grades().PictureOf(0), 5);
   }
 
   void draggingTheFirstDividerMovesItsBoundaryAlone() {
