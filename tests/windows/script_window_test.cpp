@@ -186,8 +186,15 @@ class ScriptWindowTest : public QObject {
     QCOMPARE(script->PreviewPage()->url().toLocalFile(),
              QString::fromStdString(doc.ProjectFolder + "/Untitled1.htm"));
 
+    const QString shots = qEnvironmentVariable("KVIZOR_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+      QTest::qWait(500);
+      QVERIFY(window.grab().save(shots + QStringLiteral("/program-preview.png")));
+    }
+
     QTest::mouseClick(Find<QRadioButton>(&window, "RadioButton1"), Qt::LeftButton);
     QCOMPARE(script->TextInFront(), authoring::ScriptText::SummaryText);
+    if (!shots.isEmpty()) QVERIFY(window.grab().save(shots + QStringLiteral("/program-summary.png")));
   }
 };
 
