@@ -300,6 +300,27 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(Text(lines[17]), QStringLiteral("Молодец!"));
     QCOMPARE(QString::fromStdString(lines[11]),
              Find<QLabel>(rig.settings.get(), "L3")->text().section(QLatin1Char('%'), 0, 0));
+
+    // Opened again in a fresh window, the file brings every one of these settings back on screen.
+    Rig again;
+    QVERIFY(again.controller->OpenProject(rig.Path("Итог/Итог.qtx")));
+    TForm2* w = again.settings.get();
+    QCOMPARE(Find<QLineEdit>(w, "NameProject")->text(), QStringLiteral("Итог"));
+    QVERIFY(!Find<QLineEdit>(w, "NameProject")->isEnabled());
+    QVERIFY(Find<QCheckBox>(w, "CheckBox1")->isChecked());
+    QVERIFY(Find<ColorGrid>(w, "CColorGrid1")->isEnabled());
+    QCOMPARE(Find<ColorGrid>(w, "CColorGrid1")->foregroundIndex(), 11);
+    QCOMPARE(Find<QFrame>(w, "Panel1")->palette().color(QPalette::Window), PaletteColor(11));
+    QVERIFY(!Find<QLabel>(w, "Image1")->isHidden());
+    QVERIFY(Find<QPushButton>(w, "DeleteFonBmp")->isEnabled());
+    QVERIFY(Find<QPushButton>(w, "OpenFonBmp")->isEnabled());
+    QVERIFY(Find<QCheckBox>(w, "CheckBox6")->isEnabled());
+    QVERIFY(Find<QCheckBox>(w, "CheckBox6")->isChecked());
+    QCOMPARE(Find<QLabel>(w, "L3")->text(), QStringLiteral("70%"));
+    auto* bar = Find<GradeHeader>(w, "HeaderControl1");
+    QCOMPARE(bar->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Молодец!"));
+    // Placed afresh from the boundaries 25, 45, 70: 155 + 119 + 149.
+    QCOMPARE(bar->sectionViewportPosition(3), 423);
   }
 
   // Pictures of the window in its states for a person to look at, on a real X server.
