@@ -1,6 +1,7 @@
 // The script window on the offscreen platform: the three texts after a generation, the view buttons,
 // and the preview running the saved page with the IE5 layer as a pupil's browser would.
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -109,6 +110,8 @@ class ScriptWindowTest : public QObject {
     Rig rig;
     WriteTest(rig);
     QCOMPARE(rig.settings->Model().CreateDirClick(), authoring::CommandOutcome::Done);
+    QElapsedTimer firstLoad;
+    firstLoad.start();
     QCOMPARE(rig.controller->Generate(), authoring::CommandOutcome::Done);
     QCOMPARE(rig.relay.previews.size(), std::size_t(1));
     QCOMPARE(QString::fromStdString(rig.relay.previews[0]), QString::fromStdString(rig.Path("Untitled1/Untitled1.htm")));
@@ -122,6 +125,7 @@ class ScriptWindowTest : public QObject {
     QSignalSpy loaded(rig.script.get(), &TForm5::previewLoaded);
     QVERIFY(loaded.wait(30000) || loaded.count() > 0);
     QCOMPARE(loaded.first().first().toBool(), true);
+    const qint64 firstMs = firstLoad.elapsed();
     QCOMPARE(page->url().toLocalFile(), QString::fromStdString(rig.Path("Untitled1/Untitled1.htm")));
     QVERIFY(!rig.script->Preview()->history()->canGoBack());
 
@@ -145,6 +149,24 @@ class ScriptWindowTest : public QObject {
       QTest::qWait(500);
       QVERIFY(rig.script->grab().save(shots + QStringLiteral("/script-preview.png")));
     }
+
+    // The teacher edits and generates again: the preview shows the new page, not a kept copy.
+    SetLine(rig.doc.Questions[0].Lines[0], "Сколько будет 3+3?");
+    SetLine(rig.doc.Questions[1].Lines[0], "Столица Италии?");
+    QElapsedTimer secondLoad;
+    secondLoad.start();
+    loaded.clear();
+    QCOMPARE(rig.controller->Generate(), authoring::CommandOutcome::Done);
+    QVERIFY(loaded.wait(30000) || loaded.count() > 0);
+    const qint64 secondMs = secondLoad.elapsed();
+    QVERIFY(QTest::qWaitFor([&] {
+      const QString shown = Evaluate(page, QStringLiteral("(document.getElementById('C13')||{}).innerText||''")).toString().trimmed();
+      return shown == QStringLiteral("Сколько будет 3+3?") || shown == QStringLiteral("Столица Италии?");
+    }, 10000));
+    QVERIFY(!rig.script->Preview()->history()->canGoBack());
+    // Not a timed check: the figures show what starting the engine costs against a later preview.
+    qInfo("preview: first load %lld ms (engine start included), after a second generation %lld ms",
+          static_cast<long long>(firstMs), static_cast<long long>(secondMs));
 
     // A view button brings its text back to the front; the page stays loaded behind it.
     rig.script->ShowText(authoring::ScriptText::PageScript);
