@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
-#include <variant>
 
 #include "document/cp1251.h"
 #include "document/file_io.h"
@@ -32,9 +31,8 @@ bool RemoveEmptyFolder(const std::string& folderUtf8) {
 }
 
 std::string ParentOf(const std::string& folderUtf8) {
-  const auto cut = folderUtf8.rfind(kPathSeparator);
-  if (cut == std::string::npos) return folderUtf8;
-  return folderUtf8.substr(0, cut == 0 ? 1 : cut);
+  std::string parent = SplitPath(folderUtf8).first;
+  return parent.empty() ? folderUtf8 : parent;
 }
 
 }  // namespace
@@ -54,8 +52,7 @@ const std::string& BackgroundCaptionText(BackgroundCaption caption) {
 std::string LastPathPart(const std::string& folderUtf8) {
   std::string folder = folderUtf8;
   while (folder.size() > 1 && folder.back() == kPathSeparator) folder.pop_back();
-  const auto cut = folder.rfind(kPathSeparator);
-  return cut == std::string::npos ? folder : folder.substr(cut + 1);
+  return SplitPath(folder).second;
 }
 
 SettingsModel::SettingsModel(TestDocument& doc, ProjectController& projects, SettingsPeers& peers)
@@ -147,20 +144,20 @@ Status SettingsModel::SetBackgroundPicture(PicturePtr picture, bool fromFile) {
   if (!picture || picture->pixels.empty()) return Failure{"", "no picture"};
   if (doc_.ProjectFolder.empty()) return Failure{"", "no project folder"};
   auto bytes = JpegBytesOf(*picture);
-  if (auto* error = std::get_if<JpegError>(&bytes)) {
-    peers_.ShowMessage(Win("Извините, рисунок не удалось сохранить: ") + error->message);
-    return Failure{BackgroundPicturePath(doc_.ProjectFolder), error->message};
+  if (!bytes) {
+    peers_.ShowMessage(Win("Извините, рисунок не удалось сохранить: ") + bytes.error().reason);
+    return Failure{BackgroundPicturePath(doc_.ProjectFolder), bytes.error().reason};
   }
   // The folder may have been made before "Images" existed in it, or the teacher may have removed it.
   MakeDirectory(JoinPath(doc_.ProjectFolder, kImagesFolderName));
   const std::string path = BackgroundPicturePath(doc_.ProjectFolder);
-  if (Status failed = WriteFileAtomically(path, std::get<std::string>(bytes))) {
+  if (Status failed = WriteFileAtomically(path, bytes.value())) {
     peers_.ShowMessage(WriteFailureMessage(*failed));
     return failed;
   }
   // Kept with the bytes just written, so that a later copy of the file needs no fresh encoding.
   doc_.Background.Picture =
-      picture->sourceJpeg.empty() ? MakePictureFromJpeg(picture->pixels, std::get<std::string>(bytes)) : picture;
+      picture->sourceJpeg.empty() ? MakePictureFromJpeg(picture->pixels, bytes.value()) : picture;
   doc_.Background.PicturePresent = true;
   if (fromFile) doc_.Background.BindEnabled = true;
   caption_ = BackgroundCaption::None;

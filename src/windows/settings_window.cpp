@@ -16,9 +16,9 @@
 #include <QPushButton>
 #include <QTreeView>
 
-#include <variant>
 
 #include "document/cp1251.h"
+#include "document/fonts.h"
 #include "document/jpeg.h"
 #include "windows/color_grid.h"
 #include "windows/grade_header.h"
@@ -87,8 +87,8 @@ PicturePtr ReadPictureFile(const QString& path, QString& error) {
       const QByteArray bytes = file.readAll();
       std::string jpeg(bytes.constData(), static_cast<std::size_t>(bytes.size()));
       auto decoded = DecodeJpeg(jpeg);
-      if (auto* raster = std::get_if<RasterImage>(&decoded)) return MakePictureFromJpeg(std::move(*raster), std::move(jpeg));
-      error = QString::fromStdString(std::get<JpegError>(decoded).message);
+      if (decoded) return MakePictureFromJpeg(std::move(decoded.value()), std::move(jpeg));
+      error = QString::fromStdString(decoded.error().reason);
       return nullptr;
     }
   }
@@ -511,6 +511,14 @@ void TForm2::DocumentReplaced() {
   ShowProjectName(doc_.NameProject);
   textSection_->clear();
   Render();
+}
+
+void TForm2::PageColourChosen(int) { Render(); }
+
+void TForm2::ScriptFontChanged() {
+  // The fixed names stand first in every font list, whatever the machine has installed.
+  const int index = doc_.ScriptFont == ScriptFontMode::Russian ? 0 : 3;
+  SetScriptFontName(Text(FontCatalog().FontNameOf(index)));
 }
 
 // --- SettingsPeers ---------------------------------------------------------------------------------------

@@ -55,6 +55,10 @@ class TForm2 : public QWidget, public authoring::SettingsView, private authoring
   void SetBackgroundCommandsEnabled(bool enabled) override;
   void ReleaseFolderBrowser() override;
   void DocumentReplaced() override;
+  // The "Текст" tab's colour grid chose the page colour (already in the document): this window follows.
+  void PageColourChosen(int index);
+  // The script font was switched: the grade text field and the grade bar take the font it names.
+  void ScriptFontChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -149,7 +149,7 @@ class MainWindowTest : public QObject {
 };
 
 void MainWindowTest::dialogFiltersMatchAnyCase() {
-  const QStringList filters = QtNameFilters(authoring::OpenDialogFilter());
+  const QStringList filters = QtNameFilters(kvizor::OpenDialogFilter());
   QCOMPARE(filters.size(), 2);
   QVERIFY(filters[0].startsWith(U("Текст скрипта (*.qtx) (")));
   auto matches = [](const QString& filter, const QString& name) {

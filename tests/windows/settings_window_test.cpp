@@ -139,6 +139,15 @@ class SettingsWindowTest : public QObject {
     QTest::mouseClick(Find<QCheckBox>(rig.settings.get(), "CheckBox1"), Qt::LeftButton);
     QVERIFY(!grid->isEnabled());
     QCOMPARE(rig.format.markers.back(), -1);
+
+    // The "Текст" tab's grid chose the page colour while the switch is on: this window follows.
+    QTest::mouseClick(Find<QCheckBox>(rig.settings.get(), "CheckBox1"), Qt::LeftButton);
+    rig.doc.Background.ColourIndex = 4;
+    rig.settings->PageColourChosen(4);
+    QCOMPARE(grid->foregroundIndex(), 4);
+    QCOMPARE(panel->palette().color(QPalette::Window), PaletteColor(4));
+    QCOMPARE(caption->palette().color(QPalette::WindowText), PaletteColor(11));
+    QTest::mouseClick(Find<QCheckBox>(rig.settings.get(), "CheckBox1"), Qt::LeftButton);
     QCOMPARE(panel->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
   }
 
@@ -226,6 +235,16 @@ class SettingsWindowTest : public QObject {
     QTest::keyClick(header, Qt::Key_Home);
     QCOMPARE(field->text(), QStringLiteral("Попробуйте ещё..."));
     QCOMPARE(rig.settings->Model().Grades().PictureOf(0), 5);
+
+    // The script font switch: the field and the bar take the Kazakh mode's font, then the Russian one's.
+    rig.doc.ScriptFont = ScriptFontMode::Kazakh;
+    rig.settings->ScriptFontChanged();
+    QCOMPARE(field->font().family(), QStringLiteral("Comic Sans MS"));
+    QCOMPARE(header->font().family(), QStringLiteral("Comic Sans MS"));
+    QVERIFY(header->font().italic());
+    rig.doc.ScriptFont = ScriptFontMode::Russian;
+    rig.settings->ScriptFontChanged();
+    QCOMPARE(field->font().family(), QStringLiteral("Arial"));
   }
 
   void draggingTheFirstDividerMovesItsBoundaryAlone() {
