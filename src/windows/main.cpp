@@ -9,8 +9,10 @@
 
 #include "authoring/startup_path.h"
 #include "windows/application.h"
+#include "windows/web_engine_setup.h"
 
 int main(int argc, char** argv) {
+  kvizor::windows::PrepareWebEngine();
   kvizor::windows::KvizorApplication app(argc, argv);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
