@@ -50,8 +50,8 @@ bool ValidAnswer(int k) { return k >= 1 && k <= kMaxAnswerLines; }
 std::size_t Index(int i) { return static_cast<std::size_t>(i); }
 }  // namespace
 
-QuestionEditor::QuestionEditor(TestDocument& doc, CommandHistory& history, QuestionEditorHost& host)
-    : doc_(doc), history_(history), host_(host), answerLabel_(AnswerLinesLabel()) {
+QuestionEditor::QuestionEditor(TestDocument& doc, CommandHistory& history, MainWindowServices& main)
+    : doc_(doc), history_(history), main_(main), answerLabel_(AnswerLinesLabel()) {
   shown_ = std::clamp(doc_.VoprTek - 1, 0, doc_.SlotCount() - 1);
   fields_[0].enabled = true;
   fields_[0].colour = FieldColour::Window;
@@ -119,7 +119,8 @@ void QuestionEditor::ResetMarks() {
     fields_[Index(i)].enabled = false;
     fields_[Index(i)].colour = FieldColour::ButtonFace;
   }
-  if (host_.TakeClearRequest()) {
+  if (main_.Marks().clearRequest) {
+    main_.Marks().clearRequest = false;
     const int current = std::clamp(doc_.VoprTek - 1, 0, doc_.SlotCount() - 1);
     for (int i = 0; i < kLinesPerQuestion; ++i) ClearLine(i, current);
   }
@@ -171,7 +172,7 @@ void QuestionEditor::ShowCorrectAnswer() {
   const std::string spec = ShownQuestionData().VoprNomPravOtv;
   const QuestionKind kind = KindOf(spec);
   if (kind == QuestionKind::None) return;
-  host_.ShowKind(kind);
+  main_.SelectKindButton(kind);
   ShowKindMarks(kind);
   if (kind == QuestionKind::SingleChoice && spec[0] >= '1' && spec[0] <= '5')
     radio_[Index(spec[0] - '1')].check = MarkCheck::Checked;
@@ -187,7 +188,7 @@ void QuestionEditor::ClearLine(int line, int questionIndex) {
   // Characters go from the back and slots from wherever the caret says; either way both lists end empty.
   target.Text.clear();
   target.Pictures.clear();
-  host_.SetLineMark(line);
+  main_.Marks().lines[Index(line)] = true;
   if (Index(questionIndex) < carets_.size()) carets_[Index(questionIndex)][Index(line)] = 0;
   if (questionIndex != shown_) return;
   fields_[Index(line)].lengthTag = 0;
@@ -232,7 +233,7 @@ void QuestionEditor::EditAllChange(int line, const std::string& text, std::size_
     fields_[Index(line)].lengthTag = text.size();
     return;
   }
-  host_.SetLineMark(line);
+  main_.Marks().lines[Index(line)] = true;
   std::vector<LineSplice> splices;
   splices.push_back(Track(line, text));
 
@@ -256,7 +257,7 @@ void QuestionEditor::EditAllChange(int line, const std::string& text, std::size_
   const LineSplice& first = splices.front();
   std::size_t caretBefore = first.pos + first.before.text.size();
   if (savedCaret_ >= first.pos && savedCaret_ <= caretBefore) caretBefore = savedCaret_;
-  history_.Push(std::make_unique<LineEditCommand>(doc_, this, shown_, line, std::move(splices), caretBefore,
+  history_.Push(std::make_unique<LineEditCommand>(doc_, Listener(), shown_, line, std::move(splices), caretBefore,
                                                   caret_));
 }
 
@@ -350,7 +351,7 @@ void QuestionEditor::ButtonAllClick(int k) {
       before.lines.push_back({line, l.Text, l.Pictures});
     }
 
-    const QuestionKind chosen = host_.ChosenKind();
+    const QuestionKind chosen = main_.KindButton();
     if (chosen == QuestionKind::MultipleChoice) q.VoprNomPravOtv = "00000";
     if (chosen == QuestionKind::TypedAnswer) q.VoprNomPravOtv = TypedSpec();
     caretReading_ = false;
@@ -365,10 +366,10 @@ void QuestionEditor::ButtonAllClick(int k) {
     ResetMarks();
     EnableAnswerLines(k);
     RaiseQuestionFields();
-    host_.SetRelayoutAll();
+    main_.Marks().relayoutAll = true;
     if (changed) {
       history_.Seal();
-      history_.Push(std::make_unique<AnswerCommand>(doc_, this, current, std::move(before), std::move(after),
+      history_.Push(std::make_unique<AnswerCommand>(doc_, Listener(), current, std::move(before), std::move(after),
                                                     Win("Число строк ответов")));
       history_.Seal();
     }
@@ -385,7 +386,7 @@ void QuestionEditor::SetSpec(const std::string& spec, const std::string& caption
   AnswerState after{q.VoprKolVariant, spec, {}};
   q.VoprNomPravOtv = spec;
   history_.Seal();
-  history_.Push(std::make_unique<AnswerCommand>(doc_, this, shown_, std::move(before), std::move(after), caption));
+  history_.Push(std::make_unique<AnswerCommand>(doc_, Listener(), shown_, std::move(before), std::move(after), caption));
   history_.Seal();
 }
 
@@ -416,12 +417,12 @@ void QuestionEditor::LineChanged(int questionIndex, int line, std::size_t caret)
   if (!ValidLine(line)) return;
   if (questionIndex != shown_) {
     // The fields show another question; the picture editor lays out anew what it shows next.
-    host_.SetRelayoutAll();
+    main_.Marks().relayoutAll = true;
     return;
   }
   const std::string& text = LineText(line);
   fields_[Index(line)].lengthTag = text.size();
-  host_.SetLineMark(line);
+  main_.Marks().lines[Index(line)] = true;
   caret = std::min(caret, text.size());
   RememberCaret(line, caret);
   if (view_) {
@@ -432,12 +433,12 @@ void QuestionEditor::LineChanged(int questionIndex, int line, std::size_t caret)
 }
 
 void QuestionEditor::AnswersChanged(int questionIndex) {
-  host_.SetRelayoutAll();
+  main_.Marks().relayoutAll = true;
   if (questionIndex != shown_) return;
   const Question& q = ShownQuestionData();
   for (int i = 0; i < kLinesPerQuestion; ++i) {
     fields_[Index(i)].lengthTag = LineText(i).size();
-    host_.SetLineMark(i);
+    main_.Marks().lines[Index(i)] = true;
     if (view_) {
       tracking_ = false;
       view_->ShowLineText(i, LineText(i), ShownCaret(i));

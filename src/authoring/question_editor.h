@@ -12,6 +12,7 @@
 
 #include "authoring/command_history.h"
 #include "authoring/question_edit_commands.h"
+#include "authoring/window_seams.h"
 #include "document/model.h"
 
 namespace kvizor::authoring {
@@ -24,25 +25,10 @@ const std::string& MouseSelectionRefusedMessage();  // "Извините, выд
 // Project files and pages are Windows-1251; a character outside it could not be stored.
 const std::string& CharacterRefusedMessage();
 
-// What the editor needs of the main window: the layout marks that tell the picture editor what to lay out
-// again, the clear request of a new document, and the three kind buttons.
-class QuestionEditorHost {
- public:
-  virtual ~QuestionEditorHost() = default;
-  virtual void SetLineMark(int line) = 0;
-  virtual void SetRelayoutAll() = 0;
-  // The clear request of a reset document; reading it clears it.
-  virtual bool TakeClearRequest() = 0;
-  // The kind button that is selected (`RBSelect1` to `RBSelect3`).
-  virtual QuestionKind ChosenKind() const = 0;
-  // Selects the button of `kind` and unselects the other two.
-  virtual void ShowKind(QuestionKind kind) = 0;
-};
-
 // What the window does on the editor's word.
-class QuestionEditorView {
+class QuestionEditorWidgets {
  public:
-  virtual ~QuestionEditorView() = default;
+  virtual ~QuestionEditorWidgets() = default;
   // Writes the text into the line field and puts its caret; the editor has already tracked the change.
   virtual void ShowLineText(int line, const std::string& text, std::size_t caret) = 0;
   // Puts the caret, dropping any selection.
@@ -77,11 +63,11 @@ enum class EditorKey {
 
 enum class EditorMouseButton { Left, Right, Middle, Other };
 
-class QuestionEditor : private QuestionEditListener {
+class QuestionEditor : public QuestionEditorView, private QuestionEditListener {
  public:
-  QuestionEditor(TestDocument& doc, CommandHistory& history, QuestionEditorHost& host);
+  QuestionEditor(TestDocument& doc, CommandHistory& history, MainWindowServices& main);
 
-  void SetView(QuestionEditorView* view) { view_ = view; }
+  void SetWidgets(QuestionEditorWidgets* widgets) { view_ = widgets; }
 
   // --- what the window shows ---
   int ShownQuestion() const { return shown_; }  // from 0
@@ -104,15 +90,15 @@ class QuestionEditor : private QuestionEditListener {
   std::size_t SavedCaret() const { return savedCaret_; }
 
   // --- operations the main window calls ---
-  void ResetMarks();
-  void EnableAnswerLines(int n);
+  void ResetMarks() override;
+  void EnableAnswerLines(int n) override;
   // Brings the current question's fields to the front: the one set of fields shows `VoprTek`.
-  void RaiseQuestionFields();
-  void ShowCorrectAnswer();
+  void RaiseQuestionFields() override;
+  void ShowCorrectAnswer() override;
   // Empties one line of a question with all its slots.
   void ClearLine(int line, int questionIndex);
   // The kind buttons' effect here: the label and which family of marks shows, all cleared.
-  void ShowKindMarks(QuestionKind kind);
+  void ShowKindMarks(QuestionKind kind) override;
   // The document was replaced (new, opened): the fields show the current question afresh.
   void DocumentReplaced();
 
@@ -132,6 +118,8 @@ class QuestionEditor : private QuestionEditListener {
   // A paste by a way that is not a key: a drop of text, the selection paste of the middle button.
   void RefusePaste();
   void RefuseContextMenu();
+  // The caret moved without a change (arrow keys, a click): the question keeps it for when it comes back.
+  void CaretMoved(int line, std::size_t caret) { RememberCaret(line, caret); }
 
   // --- buttons and marks ---
   void ButtonAllClick(int k);
@@ -146,6 +134,7 @@ class QuestionEditor : private QuestionEditListener {
   void LineChanged(int questionIndex, int line, std::size_t caret) override;
   void AnswersChanged(int questionIndex) override;
 
+  QuestionEditListener* Listener() { return this; }
   Question& ShownQuestionData();
   // One tracked change of the shown question's line: the splice that did it.
   LineSplice Track(int line, const std::string& text);
@@ -157,8 +146,8 @@ class QuestionEditor : private QuestionEditListener {
 
   TestDocument& doc_;
   CommandHistory& history_;
-  QuestionEditorHost& host_;
-  QuestionEditorView* view_ = nullptr;
+  MainWindowServices& main_;
+  QuestionEditorWidgets* view_ = nullptr;
 
   int shown_ = 0;
   std::array<LineFieldState, kLinesPerQuestion> fields_;
