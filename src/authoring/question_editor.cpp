@@ -261,12 +261,12 @@ void QuestionEditor::EditAllChange(int line, const std::string& text, std::size_
                                                   caret_));
 }
 
-void QuestionEditor::RefuseCharacters(int line) {
+void QuestionEditor::RefuseCharacters(int line, std::size_t caret) {
   if (!ValidLine(line)) return;
   Message(CharacterRefusedMessage());
   if (view_) {
     tracking_ = false;
-    view_->ShowLineText(line, LineText(line), std::min(savedCaret_, LineText(line).size()));
+    view_->ShowLineText(line, LineText(line), std::min(caret, LineText(line).size()));
     tracking_ = true;
   }
 }

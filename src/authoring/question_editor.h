@@ -106,8 +106,8 @@ class QuestionEditor : public QuestionEditorView, private QuestionEditListener {
   // The field's text changed by whatever means; `caret` counts the characters before the caret.
   void EditAllChange(int line, const std::string& text, std::size_t caret);
   // The field took a character that Windows-1251 lacks (by a way the window could not stop before):
-  // it is refused and the field shows the stored text again.
-  void RefuseCharacters(int line);
+  // it is refused and the field shows the stored text again, with the caret at `caret`.
+  void RefuseCharacters(int line, std::size_t caret);
   // True when the field goes on to handle the key itself.
   bool EditAllKeyDown(int line, EditorKey key, std::size_t caret, bool hasSelection);
   // After the field handled a key, and at key release: a selection the key made is refused.

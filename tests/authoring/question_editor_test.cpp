@@ -357,7 +357,7 @@ TEST_F(QuestionEditorTest, RefusalsShowTheirMessagesAndChangeNothing) {
   EXPECT_FALSE(editor.MouseWatch());
   EXPECT_EQ(fields.caret[0], 2u);
   editor.EditAllMouseMove(0, true, 1);  // no second message for the same press
-  editor.RefuseCharacters(0);
+  editor.RefuseCharacters(0, 1);
 
   const std::vector<std::string> expected = {
       Win("Извините, выделение не работает!"),      Win("Извините, выделение не работает!"),
