@@ -74,8 +74,6 @@ class MainWindowServices {
   // The settings window's "Варианты" switch: the key-phrase selector gets its fifth phrase (the index
   // page title) while variants are on.
   virtual void VariantsChanged(bool on) = 0;
-  // The script window's preview is in front: none of the three view buttons stays selected.
-  virtual void ClearViewButtons() = 0;
 };
 
 // ----- the question editor "Данные" -------------------------------------------------------------------
@@ -96,6 +94,8 @@ class QuestionEditorView {
   // A kind button was released over: the question's marks were reset to that kind's initial value; show
   // its label ("Строки ответов:" or "Варианты ответа:") and its family of marks, cleared.
   virtual void ShowKindMarks(QuestionKind kind) = 0;
+  // The document was reset (New, Open, Exit) or loaded: show the current question afresh.
+  virtual void DocumentReplaced() {}
 };
 
 // ----- the picture editor and the two tabs it owns ("Текст", "Графика") -------------------------------
@@ -114,6 +114,10 @@ class QuestionLayoutView {
   virtual void HideSizeMarkers() = 0;
   // A word no longer fits its row: cleared when another question becomes current.
   virtual void ClearOverflow() = 0;
+  // The last slot was deleted (`question` is its former number): its items go with it.
+  virtual void SlotRemoved(int question) { (void)question; }
+  // The document was reset or loaded: every question's items are stale.
+  virtual void DocumentReplaced() {}
 };
 
 // The format controls of the "Текст" tab (font, style, alignment, size, colour, "Формат по образцу").
@@ -122,6 +126,7 @@ class LineFormatControls {
   virtual ~LineFormatControls() = default;
   // Shows the format of line `SelectedLine` of the current question.
   virtual void LoadLineFormat() = 0;
+  virtual void DocumentReplaced() {}
 };
 
 // The picture buttons of the "Графика" tab.
@@ -152,6 +157,8 @@ class SettingsView {
   virtual void SetBackgroundCommandsEnabled(bool enabled) = 0;
   // Shutdown: the folder browser lets go of the folder it shows.
   virtual void ReleaseFolderBrowser() = 0;
+  // The document was reset or loaded: name, background and grade scale shown afresh.
+  virtual void DocumentReplaced() {}
 };
 
 // ----- the script window "Скрипт" -----------------------------------------------------------------------
