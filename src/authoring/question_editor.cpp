@@ -120,9 +120,10 @@ void QuestionEditor::ResetMarks() {
     fields_[Index(i)].colour = FieldColour::ButtonFace;
   }
   if (main_.Marks().clearRequest) {
+    // The request follows a reset or a load. The fields show the document, which the reset has emptied
+    // already and a load has filled: they show it afresh, and nothing of the document is erased.
     main_.Marks().clearRequest = false;
-    const int current = std::clamp(doc_.VoprTek - 1, 0, doc_.SlotCount() - 1);
-    for (int i = 0; i < kLinesPerQuestion; ++i) ClearLine(i, current);
+    DocumentReplaced();
   }
   Changed();
 }

@@ -100,7 +100,7 @@ class QuestionEditor : public QuestionEditorView, private QuestionEditListener {
   // The kind buttons' effect here: the label and which family of marks shows, all cleared.
   void ShowKindMarks(QuestionKind kind) override;
   // The document was replaced (new, opened): the fields show the current question afresh.
-  void DocumentReplaced();
+  void DocumentReplaced() override;
 
   // --- the line fields' events ---
   // The field's text changed by whatever means; `caret` counts the characters before the caret.

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "document/cp1251.h"
+#include "windows/secondary_windows.h"
 
 namespace kvizor::windows {
 namespace {
@@ -41,7 +42,9 @@ void Name(QWidget* w, const QString& name) {
 TForm3::TForm3(QWidget* parent, TestDocument& doc, authoring::CommandHistory& history,
                authoring::MainWindowServices& main)
     : QWidget(parent), editor_(doc, history, main) {
-  Name(this, QStringLiteral("TForm3"));
+  // The main window tells the windows below it apart by their captions.
+  setObjectName(QStringLiteral("Данные"));
+  setAccessibleName(QStringLiteral("TForm3"));
   setWindowTitle(QStringLiteral("Данные"));
   setFixedSize(632, 282);
   setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -175,6 +178,11 @@ void TForm3::StateChanged() {
     check->setVisible(c.visible);
   }
   answerLabel_->setText(ToScreen(editor_.AnswerLabel()));
+}
+
+MadeWindow<authoring::QuestionEditorView> MakeQuestionEditor(QWidget* parent, const WindowContext& context) {
+  auto* window = new TForm3(parent, context.doc, context.history, context.main);
+  return {window, window};
 }
 
 }  // namespace kvizor::windows

@@ -45,7 +45,7 @@ class TForm3 : public QWidget, public authoring::QuestionEditorView, private aut
   void RaiseQuestionFields() override { editor_.RaiseQuestionFields(); }
   void ShowCorrectAnswer() override { editor_.ShowCorrectAnswer(); }
   void ShowKindMarks(QuestionKind kind) override { editor_.ShowKindMarks(kind); }
-  void DocumentReplaced() { editor_.DocumentReplaced(); }
+  void DocumentReplaced() override { editor_.DocumentReplaced(); }
 
  private:
   void ShowLineText(int line, const std::string& text, std::size_t caret) override;

@@ -370,7 +370,7 @@ TEST_F(QuestionEditorTest, RefusalsShowTheirMessagesAndChangeNothing) {
   EXPECT_EQ(fields.text[0], before);
 }
 
-TEST_F(QuestionEditorTest, ResetMarksEmptiesTheFieldsOnlyOnTheClearRequest) {
+TEST_F(QuestionEditorTest, ResetMarksShowsTheReplacedDocumentOnTheClearRequest) {
   fields.Type(0, "q");
   editor.ButtonAllClick(2);
   fields.Type(1, "a");
@@ -378,13 +378,22 @@ TEST_F(QuestionEditorTest, ResetMarksEmptiesTheFieldsOnlyOnTheClearRequest) {
   EXPECT_EQ(Line(0).Text, "q ");
   EXPECT_FALSE(editor.Field(1).enabled);
   EXPECT_FALSE(editor.Radio(1).enabled);
+
+  // A reset: the fields come out empty.
+  ResetDocument(doc);
   main.marks.clearRequest = true;
   editor.ResetMarks();
   EXPECT_FALSE(main.marks.clearRequest);
-  EXPECT_EQ(Line(0).Text, "");
-  EXPECT_EQ(Line(1).Pictures.size(), 0u);
   EXPECT_EQ(fields.text[0], "");
   EXPECT_EQ(fields.text[1], "");
+  // A load after the reset: the fields show what was loaded, and it stays in the document.
+  Line(0).Text = "loaded ";
+  Line(0).Pictures.assign(7);
+  main.marks.clearRequest = true;
+  editor.ResetMarks();
+  EXPECT_EQ(Line(0).Text, "loaded ");
+  EXPECT_EQ(fields.text[0], "loaded ");
+  EXPECT_EQ(editor.Field(0).lengthTag, 7u);
 }
 
 TEST_F(QuestionEditorTest, TheOneSetOfFieldsShowsTheCurrentQuestionUnderItsNames) {
