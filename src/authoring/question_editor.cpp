@@ -69,7 +69,11 @@ Question& QuestionEditor::ShownQuestionData() {
 }
 
 std::string QuestionEditor::FieldName(int line) const {
-  return "V" + std::to_string(shown_) + "E" + std::to_string(line);
+  std::string name = "V";
+  name += std::to_string(shown_);
+  name += 'E';
+  name += std::to_string(line);
+  return name;
 }
 
 const std::string& QuestionEditor::LineText(int line) const {
