@@ -136,6 +136,16 @@ class QuestionEditorWindowTest : public QObject {
     QTest::keyClick(f, Qt::Key_Delete);
     QCOMPARE(Line(0).Text, std::string("b "));
     QCOMPARE(Line(0).Pictures.size(), std::size_t(2));
+    // A word deleted at once changes several characters in one go; their slots go with them.
+    QTest::keyClick(f, Qt::Key_End);
+    QTest::keyClick(f, Qt::Key_Left);
+    KeyClicks(f, QStringLiteral(" word"));
+    Line(0).Pictures.Set(0, PictureSlot{nullptr, 5, 5});
+    QTest::keyClick(f, Qt::Key_Backspace, Qt::ControlModifier);
+    QCOMPARE(f->text(), QStringLiteral("b  "));
+    QCOMPARE(Line(0).Text, std::string("b  "));
+    QCOMPARE(Line(0).Pictures.size(), std::size_t(3));
+    QVERIFY(Line(0).Pictures[0].HasPicture());
   }
 
   void selectionByKeyboardOrMouseIsRefused() {
