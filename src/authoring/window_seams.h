@@ -71,8 +71,8 @@ class MainWindowServices {
   // True once shutdown has begun: the picture editor then leaves its items alone when it hides.
   virtual bool Closing() const = 0;
 
-  // The settings window's "Варианты" switch: the key-phrase selector gets its fifth phrase (the index
-  // page title) while variants are on.
+  // The settings window's "Варианты" switch (after ProjectController::SetVariants accepted it): the
+  // key-phrase selector gets its fifth phrase (the index page title) while variants are on.
   virtual void VariantsChanged(bool on) = 0;
 };
 
@@ -118,6 +118,8 @@ class QuestionLayoutView {
   virtual void SlotRemoved(int question) { (void)question; }
   // The document was reset or loaded: every question's items are stale.
   virtual void DocumentReplaced() {}
+  // The page background (its colour, its picture or whether either is on) changed: the backdrop follows.
+  virtual void BackgroundChanged() {}
 };
 
 // The format controls of the "Текст" tab (font, style, alignment, size, colour, "Формат по образцу").
@@ -127,6 +129,8 @@ class LineFormatControls {
   // Shows the format of line `SelectedLine` of the current question.
   virtual void LoadLineFormat() = 0;
   virtual void DocumentReplaced() {}
+  // The colour grid's background marker stands on the page colour `index`, or is hidden for -1.
+  virtual void ShowPageColourMarker(int index) { (void)index; }
 };
 
 // The picture buttons of the "Графика" tab.

@@ -123,6 +123,7 @@ AboutBox::AboutBox(QWidget* parent, authoring::AboutAccumulators* sums)
   QFont bold = font;
   bold.setBold(true);
   label3->setFont(bold);
+  label3->adjustSize();
   Colour(label3, QColor(0, 0, 128));
   auto* label5 = Label(panel2, "Label5",
                        U("Составитель скриптов к тестам для просмотра в обозревателе IE с применением графики. "
@@ -155,6 +156,8 @@ AboutBox::AboutBox(QWidget* parent, authoring::AboutAccumulators* sums)
   label7_->setFont(bold);
   Colour(label7_, QColor(255, 0, 0));
   label7_->setCursor(Qt::PointingHandCursor);
+  // The label sizes itself to its word, as it did in the face it was drawn for.
+  label7_->adjustSize();
   label7_->installEventFilter(this);
   shape_[0] = new Shape(panel1_, false, QColor(0, 0, 0), QColor(0, 0, 0));  // Shape1
   shape_[0]->setGeometry(171, 19, 30, 8);

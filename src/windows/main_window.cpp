@@ -203,15 +203,19 @@ void MainWindow::BuildMenus() {
 
   connect(menuNew, &QAction::triggered, this, [this] {
     if (controller_) controller_->New();
+    Render();
   });
   connect(menuOpen, &QAction::triggered, this, [this] {
     if (controller_) controller_->Open();
+    Render();
   });
   connect(menuSave_, &QAction::triggered, this, [this] {
     if (controller_) controller_->Save();
+    Render();
   });
   connect(menuSaveAs_, &QAction::triggered, this, [this] {
     if (controller_) controller_->SaveAs();
+    Render();
   });
   connect(menuExit, &QAction::triggered, this, [this] { Exit(); });
   connect(contents, &QAction::triggered, this, [this] { OpenHelp(); });

@@ -21,8 +21,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <QClipboard>
+#include <QTextBrowser>
 #include <QTcpSocket>
 
+#include "authoring/command_history.h"
 #include "authoring/file_commands.h"
 #include "document/cp1251.h"
 #include "document/packed_code.h"
@@ -41,6 +44,16 @@ using authoring::MainTab;
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Typing as a keyboard does, one character after another (the test's own key tables know only ASCII).
+void Type(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
 
 template <class T>
 T* Find(QWidget* root, const char* name) {
@@ -124,6 +137,12 @@ class MainWindowTest : public QObject {
   void startupPathIsOpenedOnce();
   void serverTabSwitchesOnAndOff();
   void menusAndHelp();
+  void kindButtonsChangeOnMouseReleaseOnly();
+  void keyPhrasesCycleAndReset();
+  void aboutBoxIsFreshEachTime();
+  void startUpLeavesTheClipboardAlone();
+  void newAndOpenClearTheHistory();
+  void progressBarFollowsEveryStep();
   void screenshots();
 };
 
@@ -317,6 +336,131 @@ void MainWindowTest::menusAndHelp() {
     QCOMPARE(text, U("Извините, файл справочной системы отсутствует."));
   }
   qunsetenv("KVIZOR_HELP_DIR");
+  // Installed beside the program, the help opens at its contents.
+  QVERIFY(!HelpContentsPath().isEmpty());
+  w.findChild<QAction*>(QStringLiteral("MenuContents"))->trigger();
+  auto* help = w.findChild<QDialog*>(QStringLiteral("HelpWindow"));
+  QVERIFY(help && help->isVisible());
+  auto* browser = help->findChild<QTextBrowser*>(QStringLiteral("HelpBrowser"));
+  QVERIFY(browser->toPlainText().contains(U("Содержание")));
+  QVERIFY(browser->source().toString().endsWith(QStringLiteral("index.html")));
+  help->close();
+}
+
+void MainWindowTest::kindButtonsChangeOnMouseReleaseOnly() {
+  auto app = Start();
+  MainWindow& w = app->Window();
+  ChooseTab(*app, MainTab::Data);
+  auto* typed = Find<QRadioButton>(&w, "RBSelect3");
+  auto* several = Find<QRadioButton>(&w, "RBSelect2");
+  QTest::mouseClick(typed, Qt::LeftButton, {}, QPoint(10, typed->height() / 2));
+  QCOMPARE(app->Document().Current().VoprNomPravOtv, Win("строка"));
+  QVERIFY(typed->isChecked());
+  // Pressed over one button and released outside it: nothing changes.
+  QTest::mousePress(several, Qt::LeftButton, {}, QPoint(10, several->height() / 2));
+  QTest::mouseRelease(several, Qt::LeftButton, {}, QPoint(-40, several->height() / 2));
+  QCOMPARE(app->Document().Current().VoprNomPravOtv, Win("строка"));
+  // Chosen with the keyboard: the button is selected, the question keeps its kind.
+  several->setFocus();
+  QTest::keyClick(several, Qt::Key_Space);
+  QVERIFY(several->isChecked());
+  QCOMPARE(app->Document().Current().VoprNomPravOtv, Win("строка"));
+  QCOMPARE(app->Model().View().kindButton, QuestionKind::MultipleChoice);
+  QTest::mouseClick(several, Qt::LeftButton, {}, QPoint(10, several->height() / 2));
+  QCOMPARE(app->Document().Current().VoprNomPravOtv, std::string("00000"));
+}
+
+void MainWindowTest::keyPhrasesCycleAndReset() {
+  auto app = Start();
+  MainWindow& w = app->Window();
+  auto* next = Find<UpDown>(&w, "ZagolovokNext");
+  auto* edits = Find<QLineEdit>(&w, "Zagolovok")->parentWidget();
+  auto front = [&] { return static_cast<QStackedWidget*>(edits)->currentWidget()->objectName(); };
+  for (int i = 0; i < 3; ++i) next->UpButton()->click();
+  QCOMPARE(front(), QStringLiteral("ZagolovokTrue"));
+  QCOMPARE(Find<QLabel>(&w, "MsgZagolovok")->text(), U("Текст обозначения правильных ответов:"));
+  next->UpButton()->click();  // without variants the index title is skipped
+  QCOMPARE(front(), QStringLiteral("Zagolovok"));
+  Type(Find<QLineEdit>(&w, "Zagolovok"), U("Дроби"));
+  QCOMPARE(app->Document().Phrases.Zagolovok, Win("Дроби"));
+  // A character the pages' code page lacks is refused; the phrase stays as it was.
+  Type(Find<QLineEdit>(&w, "Zagolovok"), QString(QChar(0x4e2d)));
+  QCOMPARE(app->Document().Phrases.Zagolovok, Win("Дроби"));
+  QCOMPARE(Find<QLineEdit>(&w, "Zagolovok")->text(), U("Дроби"));
+  app->Document().Phrases.ZagolovokTime = Win("Минуты");
+  next->DownButton()->click();
+  Find<QPushButton>(&w, "Reset")->click();
+  QCOMPARE(front(), QStringLiteral("Zagolovok"));
+  QCOMPARE(Find<QLineEdit>(&w, "Zagolovok")->text(), QString());
+  QCOMPARE(Find<QLineEdit>(&w, "ZagolovokTime")->text(), U("Время"));
+  QCOMPARE(Find<QLabel>(&w, "MsgZagolovok")->text(), U("Текст темы теста:"));
+}
+
+void MainWindowTest::aboutBoxIsFreshEachTime() {
+  auto app = Start();
+  MainWindow& w = app->Window();
+  bool checked = false;
+  int opened = 0;
+  std::function<void()> look = [&] {
+    auto* box = qobject_cast<AboutBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      QTimer::singleShot(0, look);
+      return;
+    }
+    ++opened;
+    QCOMPARE(box->windowTitle(), U("О программе"));
+    QVERIFY(!box->findChild<QLabel*>(QStringLiteral("Label4"))->isVisible());
+    QVERIFY(!box->Animation().TimerEnabled());
+    QCOMPARE(box->findChild<QLabel*>(QStringLiteral("Label3"))->text(), QStringLiteral("v 1.8"));
+    auto* cript = box->findChild<QLabel*>(QStringLiteral("Label7"));
+    QTest::mouseClick(cript, Qt::LeftButton);
+    QVERIFY(box->findChild<QLabel*>(QStringLiteral("Label4"))->isVisible());
+    QVERIFY(box->Timer()->isActive());
+    QTest::qWait(40);  // the 1 ms timer slides the scene
+    QVERIFY(box->Animation().Counter() > 0);
+    box->close();
+    QVERIFY(!box->Timer()->isActive());
+    checked = true;
+  };
+  for (int i = 0; i < 2; ++i) {
+    checked = false;
+    QTimer::singleShot(0, look);
+    w.findChild<QAction*>(QStringLiteral("MenuAbout"))->trigger();
+    QVERIFY(checked);
+  }
+  QCOMPARE(opened, 2);
+}
+
+void MainWindowTest::startUpLeavesTheClipboardAlone() {
+  QApplication::clipboard()->setText(QStringLiteral("the teacher's notes"));
+  auto app = Start();
+  QApplication::processEvents();
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("the teacher's notes"));
+}
+
+void MainWindowTest::newAndOpenClearTheHistory() {
+  struct Step : authoring::UndoCommand {
+    void Undo() override {}
+    void Redo() override {}
+  };
+  auto app = Start();
+  app->History().Push(std::make_unique<Step>());
+  app->Window().findChild<QAction*>(QStringLiteral("MenuNewFile"))->trigger();  // no project: nothing asked
+  QVERIFY(!app->History().CanUndo());
+  app->History().Push(std::make_unique<Step>());
+  const std::string path = WriteProject(scratch_.path().toStdString() + "/open", "Open.qtx", "Вопрос");
+  QVERIFY(app->Controller().OpenProject(path));
+  QVERIFY(!app->History().CanUndo());
+}
+
+void MainWindowTest::progressBarFollowsEveryStep() {
+  auto app = Start();
+  auto* bar = Find<QProgressBar>(&app->Window(), "ProgressBar1");
+  for (int i = 0; i <= 500; ++i) app->Model().SetProgress(i, 500);
+  QCOMPARE(bar->maximum(), 500);
+  QCOMPARE(bar->value(), 500);
+  app->Model().SetProgress(0, 100);
+  QCOMPARE(bar->value(), 0);
 }
 
 void MainWindowTest::screenshots() {
