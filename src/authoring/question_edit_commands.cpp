@@ -40,16 +40,25 @@ LineEditCommand::LineEditCommand(TestDocument& doc, QuestionEditListener* listen
       line_(line),
       splices_(std::move(splices)),
       caretBefore_(caretBefore),
-      caretAfter_(caretAfter) {}
+      caretAfter_(caretAfter) {
+  if (TestLine* line = Target(nullptr)) {
+    lineAfter_ = line->Text;
+    lineBefore_ = line->Text;
+    for (auto it = splices_.rbegin(); it != splices_.rend(); ++it)
+      if (it->pos <= lineBefore_.size())
+        lineBefore_.replace(it->pos, it->after.text.size(), it->before.text);
+  }
+}
 
-TestLine* LineEditCommand::Target() {
+TestLine* LineEditCommand::Target(const std::string* expected) {
   // The question may have been deleted since; its steps then have nothing left to act on.
   if (question_ < 0 || question_ >= doc_.SlotCount() || line_ < 0 || line_ >= kLinesPerQuestion) return nullptr;
-  return &doc_.Questions[static_cast<std::size_t>(question_)].Lines[static_cast<std::size_t>(line_)];
+  TestLine* line = &doc_.Questions[static_cast<std::size_t>(question_)].Lines[static_cast<std::size_t>(line_)];
+  return !expected || line->Text == *expected ? line : nullptr;
 }
 
 void LineEditCommand::Undo() {
-  TestLine* line = Target();
+  TestLine* line = Target(&lineAfter_);
   if (!line) return;
   for (auto it = splices_.rbegin(); it != splices_.rend(); ++it)
     if (!ReplaceRun(*line, it->pos, it->after, it->before)) break;
@@ -57,7 +66,7 @@ void LineEditCommand::Undo() {
 }
 
 void LineEditCommand::Redo() {
-  TestLine* line = Target();
+  TestLine* line = Target(&lineBefore_);
   if (!line) return;
   for (LineSplice& s : splices_)
     if (!ReplaceRun(*line, s.pos, s.before, s.after)) break;
@@ -69,10 +78,11 @@ std::string LineEditCommand::Caption() const { return Win("Ввод текста
 bool LineEditCommand::MergeWith(const UndoCommand& next) {
   auto* other = dynamic_cast<const LineEditCommand*>(&next);
   if (!other || &other->doc_ != &doc_ || other->question_ != question_ || other->line_ != line_ ||
-      other->caretBefore_ != caretAfter_)
+      other->caretBefore_ != caretAfter_ || other->lineBefore_ != lineAfter_)
     return false;
   splices_.insert(splices_.end(), other->splices_.begin(), other->splices_.end());
   caretAfter_ = other->caretAfter_;
+  lineAfter_ = other->lineAfter_;
   return true;
 }
 
@@ -85,9 +95,13 @@ AnswerCommand::AnswerCommand(TestDocument& doc, QuestionEditListener* listener, 
       after_(std::move(after)),
       caption_(std::move(caption)) {}
 
-void AnswerCommand::Apply(const AnswerState& state) {
+void AnswerCommand::Apply(const AnswerState& from, const AnswerState& state) {
   if (question_ < 0 || question_ >= doc_.SlotCount()) return;
   Question& q = doc_.Questions[static_cast<std::size_t>(question_)];
+  if (q.VoprKolVariant != from.count || q.VoprNomPravOtv != from.spec) return;
+  for (const AnswerState::ClearedLine& line : from.lines)
+    if (line.line < 0 || line.line >= kLinesPerQuestion || q.Lines[static_cast<std::size_t>(line.line)].Text != line.text)
+      return;
   q.VoprKolVariant = state.count;
   q.VoprNomPravOtv = state.spec;
   for (const AnswerState::ClearedLine& cleared : state.lines) {

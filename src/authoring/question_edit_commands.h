@@ -46,6 +46,7 @@ TextRun CopyRun(const TestLine& line, std::size_t pos, std::size_t length);
 // Typing, deleting and every other change of a line's text in the editor; one or more splices applied in order.
 class LineEditCommand : public UndoCommand {
  public:
+  // Pushed after the splices were applied: the line holds their result.
   LineEditCommand(TestDocument& doc, QuestionEditListener* listener, int questionIndex, int line,
                   std::vector<LineSplice> splices, std::size_t caretBefore, std::size_t caretAfter);
   void Undo() override;
@@ -59,7 +60,9 @@ class LineEditCommand : public UndoCommand {
   const std::vector<LineSplice>& Splices() const { return splices_; }
 
  private:
-  TestLine* Target();
+  // The line the step was made in, when it holds `expected`: a deleted question's slot may hold another
+  // question by now, which the step must leave alone.
+  TestLine* Target(const std::string* expected);
 
   TestDocument& doc_;
   QuestionEditListener* listener_;
@@ -68,6 +71,8 @@ class LineEditCommand : public UndoCommand {
   std::vector<LineSplice> splices_;
   std::size_t caretBefore_;
   std::size_t caretAfter_;
+  std::string lineBefore_;  // the whole line before the first splice and after the last
+  std::string lineAfter_;
 };
 
 // The answer side of a question: how many answer lines, the correct-answer specification, and the answer
@@ -87,12 +92,13 @@ class AnswerCommand : public UndoCommand {
  public:
   AnswerCommand(TestDocument& doc, QuestionEditListener* listener, int questionIndex, AnswerState before,
                 AnswerState after, std::string caption);
-  void Undo() override { Apply(before_); }
-  void Redo() override { Apply(after_); }
+  void Undo() override { Apply(after_, before_); }
+  void Redo() override { Apply(before_, after_); }
   std::string Caption() const override { return caption_; }
 
  private:
-  void Apply(const AnswerState& state);
+  // Applies `to` when the question stands as `from` (and not a later question in the slot of a deleted one).
+  void Apply(const AnswerState& from, const AnswerState& to);
 
   TestDocument& doc_;
   QuestionEditListener* listener_;

@@ -422,5 +422,30 @@ TEST_F(QuestionEditorTest, TheOneSetOfFieldsShowsTheCurrentQuestionUnderItsNames
   EXPECT_EQ(editor.FieldFontName(), "Comic Sans MS");
 }
 
+TEST_F(QuestionEditorTest, UndoOfADeletedQuestionsTypingChangesNothing) {
+  AppendQuestion(doc);
+  doc.VoprMax = 1;
+  doc.VoprTek = 2;
+  editor.RaiseQuestionFields();
+  fields.Type(0, "gone");
+  DeleteLastQuestion(doc);  // the pending question 2 goes
+  editor.RaiseQuestionFields();
+  fields.Type(0, "kept");
+  history.Seal();
+  EXPECT_TRUE(editor.Undo());
+  EXPECT_TRUE(editor.Undo());  // question 2's step: its question no longer exists
+  EXPECT_EQ(doc.SlotCount(), 1);
+  EXPECT_EQ(Line(0).Text, "");
+  // A new question in the same place is not the one the step was made in: redoing leaves it alone.
+  AppendQuestion(doc);
+  doc.Questions[1].Lines[0].Text = "other ";
+  doc.Questions[1].Lines[0].Pictures.assign(6);
+  EXPECT_TRUE(editor.Redo());
+  EXPECT_EQ(doc.Questions[1].Lines[0].Text, "other ");
+  EXPECT_EQ(doc.Questions[1].Lines[0].Pictures.size(), 6u);
+  EXPECT_TRUE(editor.Redo());
+  EXPECT_EQ(Line(0).Text, "kept ");
+}
+
 }  // namespace
 }  // namespace kvizor::authoring
