@@ -290,6 +290,11 @@ bool QuestionEditor::EditAllKeyDown(int line, EditorKey key, std::size_t caret, 
       // The clipboard keeps what the teacher copied; only the paste itself is refused.
       Message(ClipboardRefusedMessage());
       return false;
+    case EditorKey::Select:
+      // Refused before it selects: the caret stays where the key found it.
+      Message(SelectionRefusedMessage());
+      if (view_) view_->PlaceCaret(line, caret);
+      return false;
     case EditorKey::Undo:
       history_.Undo();
       return false;

@@ -56,7 +56,8 @@ struct MarkState {
 // What a key means to the editor; the window tells them apart by the platform's key bindings.
 enum class EditorKey {
   Other,
-  Paste,  // every pasting key (Ctrl+V, Shift+Insert) and Insert
+  Paste,   // every pasting key (Ctrl+V, Shift+Insert) and Insert
+  Select,  // a key that would select (Shift with an arrow, Ctrl+A)
   Undo,
   Redo,
 };

@@ -25,6 +25,17 @@ EditorKey Classify(QKeyEvent* e) {
   // Insert alone pastes nothing in a line edit, but it is the paste key's other half and is refused too.
   if (e->matches(QKeySequence::Paste) || e->key() == Qt::Key_Insert || e->key() == Qt::Key_Paste)
     return EditorKey::Paste;
+  // Refused before the line edit sees them: a selection, however short-lived, would be copied to the
+  // selection of the X11 desktop and replace what the teacher had selected in another program.
+  static const QKeySequence::StandardKey selecting[] = {
+      QKeySequence::SelectAll,          QKeySequence::SelectNextChar,      QKeySequence::SelectPreviousChar,
+      QKeySequence::SelectNextWord,     QKeySequence::SelectPreviousWord,  QKeySequence::SelectStartOfLine,
+      QKeySequence::SelectEndOfLine,    QKeySequence::SelectStartOfBlock,  QKeySequence::SelectEndOfBlock,
+      QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument, QKeySequence::SelectNextLine,
+      QKeySequence::SelectPreviousLine, QKeySequence::SelectNextPage,      QKeySequence::SelectPreviousPage,
+  };
+  for (QKeySequence::StandardKey k : selecting)
+    if (e->matches(k)) return EditorKey::Select;
   if (e->matches(QKeySequence::Undo)) return EditorKey::Undo;
   if (e->matches(QKeySequence::Redo)) return EditorKey::Redo;
   return EditorKey::Other;

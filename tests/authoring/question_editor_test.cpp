@@ -339,7 +339,9 @@ TEST_F(QuestionEditorTest, RefusalsShowTheirMessagesAndChangeNothing) {
   ASSERT_TRUE(editor.EditAllKeyDown(0, EditorKey::Other, 1, false));
   EXPECT_TRUE(editor.EditAllKeyDown(0, EditorKey::Other, 3, true));
   EXPECT_EQ(fields.caret[0], 1u);
-  // A selection a key has made (Shift with an arrow).
+  // A key that would select (Shift with an arrow), and a selection a key made all the same.
+  EXPECT_FALSE(editor.EditAllKeyDown(0, EditorKey::Select, 2, false));
+  EXPECT_EQ(fields.caret[0], 2u);
   editor.EditAllKeyUp(0, true);
   EXPECT_EQ(fields.caret[0], 1u);
   // Every paste key.
@@ -361,6 +363,7 @@ TEST_F(QuestionEditorTest, RefusalsShowTheirMessagesAndChangeNothing) {
 
   const std::vector<std::string> expected = {
       Win("Извините, выделение не работает!"),      Win("Извините, выделение не работает!"),
+      Win("Извините, выделение не работает!"),
       Win("Извините, буфер обмена не работает!!!"), Win("Извините, контекстное меню не работает!"),
       Win("Извините, буфер обмена не работает!!!"), Win("Извините, буфер обмена не работает!!!"),
       Win("Извините, выделение мышью не работает!"), CharacterRefusedMessage(),

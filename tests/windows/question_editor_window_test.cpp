@@ -156,10 +156,18 @@ class QuestionEditorWindowTest : public QObject {
     QCOMPARE(f->cursorPosition(), 3);
     QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
     QVERIFY(!f->hasSelectedText());
+    // Nothing was selected even for a moment: the X11 selection of another program stays.
+    QClipboard* clipboard = QApplication::clipboard();
+    if (clipboard->supportsSelection()) {
+      clipboard->setText(QStringLiteral("elsewhere"), QClipboard::Selection);
+      QTest::keyClick(f, Qt::Key_Home, Qt::ShiftModifier);
+      QCOMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("elsewhere"));
+    }
 
     messages.clear();
     QTest::mouseDClick(f, Qt::LeftButton, {}, QPoint(20, 16));  // a word
     QVERIFY(!f->hasSelectedText());
+    if (clipboard->supportsSelection()) QCOMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("elsewhere"));
     QVERIFY2(messages.contains(QStringLiteral("Извините, выделение мышью не работает!")), qPrintable(messages.join("|")));
     QCOMPARE(Line(0).Text, std::string("abc "));
     // Entering the field with Tab selects nothing either.
