@@ -63,7 +63,13 @@ class QuestionEditorProgramTest : public QObject {
     QTest::mouseClick(Find<QPushButton>(editor, QStringLiteral("Button3")), Qt::LeftButton);
     KeyClicks(Find<QLineEdit>(editor, QStringLiteral("V0E1")), QStringLiteral("три"));
     KeyClicks(Find<QLineEdit>(editor, QStringLiteral("V0E2")), QStringLiteral("четыре"));
-    KeyClicks(Find<QLineEdit>(editor, QStringLiteral("V0E3")), QStringLiteral("пять"));
+    // Ctrl+Z in a field undoes one step, once, though the main window has the same shortcut.
+    QLineEdit* third = Find<QLineEdit>(editor, QStringLiteral("V0E3"));
+    KeyClicks(third, QStringLiteral("шесть"));
+    QTest::keyClick(third, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(third->text(), QString());
+    QCOMPARE(Find<QLineEdit>(editor, QStringLiteral("V0E2"))->text(), QStringLiteral("четыре "));
+    KeyClicks(third, QStringLiteral("пять"));
     QTest::mouseClick(Find<QRadioButton>(editor, QStringLiteral("RadioButton2")), Qt::LeftButton);
     QCOMPARE(app.Document().Current().VoprNomPravOtv, std::string("2"));
 
