@@ -78,28 +78,6 @@ QPixmap BannerPixmap(QSize size, qreal ratio) {
   return pixmap;
 }
 
-QString QtFilterOf(const std::string& filterCp1251, QStringList* names) {
-  // "Caption|pattern|Caption|pattern": the patterns are matched regardless of case, as the teacher's files
-  // come from machines that wrote ".QTX" as often as ".qtx".
-  const QStringList parts = Q(filterCp1251).split(QLatin1Char('|'));
-  QStringList filters;
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QStringList patterns;
-    for (QString pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-      pattern = pattern.trimmed();
-      QString anyCase;
-      for (QChar c : pattern) {
-        if (c.isLetter()) anyCase += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-        else anyCase += c;
-      }
-      patterns << anyCase;
-    }
-    filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-  }
-  if (names) *names = filters;
-  return filters.join(QStringLiteral(";;"));
-}
-
 }  // namespace
 
 MainWindow::MainWindow(TestDocument& doc, authoring::MainWindowModel& model, const authoring::WindowSet& windows,
@@ -628,7 +606,7 @@ authoring::Answer MainWindow::Ask(const authoring::QuestionBox& question) {
 
 std::optional<std::string> MainWindow::ChooseSavePath(const std::string& startFolderUtf8,
                                                       const std::string& filterCp1251) {
-  QFileDialog dialog(this, U("Сохранить как"), QPath(startFolderUtf8), QtFilterOf(filterCp1251, nullptr));
+  QFileDialog dialog(this, U("Сохранить как"), QPath(startFolderUtf8), QtNameFilters(filterCp1251).join(QStringLiteral(";;")));
   dialog.setObjectName(QStringLiteral("SaveDialog1"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -643,8 +621,8 @@ std::optional<std::string> MainWindow::ChooseSavePath(const std::string& startFo
 std::optional<authoring::OpenChoice> MainWindow::ChooseOpenPath(const std::string& startFolderUtf8,
                                                                 const std::string& filterCp1251,
                                                                 authoring::OpenEntry preselected) {
-  QStringList names;
-  QFileDialog dialog(this, U("Открыть"), QPath(startFolderUtf8), QtFilterOf(filterCp1251, &names));
+  const QStringList names = QtNameFilters(filterCp1251);
+  QFileDialog dialog(this, U("Открыть"), QPath(startFolderUtf8), names.join(QStringLiteral(";;")));
   dialog.setObjectName(QStringLiteral("OpenDialog1"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QString>
+#include <QStringList>
 
 #include "document/cp1251.h"
 
@@ -17,5 +18,9 @@ inline std::optional<std::string> Core(const QString& text) { return Utf8ToCp125
 
 // A file-system path (UTF-8) on screen.
 inline QString QPath(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// A file dialog filter "Caption|pattern;pattern|Caption|pattern" as Qt's name filters. The patterns match
+// regardless of case: the teachers' files come from machines that wrote ".QTX" as often as ".qtx".
+QStringList QtNameFilters(const std::string& filterCp1251);
 
 }  // namespace kvizor::windows

@@ -34,6 +34,7 @@
 #include "windows/about_box.h"
 #include "windows/application.h"
 #include "windows/help_window.h"
+#include "windows/qt_text.h"
 #include "windows/server_tab.h"
 #include "windows/up_down.h"
 
@@ -143,8 +144,25 @@ class MainWindowTest : public QObject {
   void startUpLeavesTheClipboardAlone();
   void newAndOpenClearTheHistory();
   void progressBarFollowsEveryStep();
+  void dialogFiltersMatchAnyCase();
   void screenshots();
 };
+
+void MainWindowTest::dialogFiltersMatchAnyCase() {
+  const QStringList filters = QtNameFilters(authoring::OpenDialogFilter());
+  QCOMPARE(filters.size(), 2);
+  QVERIFY(filters[0].startsWith(U("Текст скрипта (*.qtx) (")));
+  auto matches = [](const QString& filter, const QString& name) {
+    const QString patterns = filter.section(QLatin1Char('('), -1).chopped(1);
+    for (const QString& p : patterns.split(QLatin1Char(' ')))
+      if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(name).hasMatch()) return true;
+    return false;
+  };
+  for (const char* name : {"Test2.qtx", "TEST2.QTX", "t.Qtx"}) QVERIFY(matches(filters[0], QString::fromLatin1(name)));
+  QVERIFY(!matches(filters[0], QStringLiteral("Test2.htm")));
+  for (const char* name : {"a.htm", "b.HTML", "c.Htm"}) QVERIFY(matches(filters[1], QString::fromLatin1(name)));
+  QVERIFY(matches(QtNameFilters(authoring::SaveDialogFilter())[0], QStringLiteral("x.qtx")));
+}
 
 void MainWindowTest::startsOnSettingsWithQuestionOnePending() {
   auto app = Start();
