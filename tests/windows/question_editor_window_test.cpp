@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -208,6 +209,29 @@ class QuestionEditorWindowTest : public QObject {
     QCOMPARE(Line(0).Text, std::string("ab "));
     QCOMPARE(Line(0).Pictures.size(), std::size_t(3));
     QCOMPARE(clipboard->text(), QStringLiteral("чужой текст"));
+  }
+
+  void aRefusalShowsOneBoxAfterTheRefusedEvent() {
+    window->SetMessageSink({});
+    LineField* f = Typed(QStringLiteral("ab"));
+    QStringList shown;
+    // Answers every box that opens with its one button, from inside the box's own event loop.
+    QTimer answerer;
+    answerer.setInterval(5);
+    connect(&answerer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown << box->text() + QString::number(box->buttons().size());
+        box->buttons().front()->click();
+      }
+    });
+    answerer.start();
+    QTest::keyClick(f, Qt::Key_Insert);
+    QTest::keyClick(f, Qt::Key_Insert);  // repeated before the teacher has read the first
+    QVERIFY(shown.isEmpty());            // not from inside the key's own handling
+    QTRY_COMPARE(shown, QStringList{QStringLiteral("Извините, буфер обмена не работает!!!1")});
+    QTest::qWait(30);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(f->text(), QStringLiteral("ab "));
   }
 
   void aCharacterTheCodePageLacksIsRefused() {
