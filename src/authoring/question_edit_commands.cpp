@@ -98,12 +98,12 @@ AnswerCommand::AnswerCommand(TestDocument& doc, QuestionEditListener* listener, 
 void AnswerCommand::Apply(const AnswerState& from, const AnswerState& state) {
   if (question_ < 0 || question_ >= doc_.SlotCount()) return;
   Question& q = doc_.Questions[static_cast<std::size_t>(question_)];
-  if (q.VoprKolVariant != from.count || q.VoprNomPravOtv != from.spec) return;
+  if (q.VoprKolVariant != from.count || q.VoprNomPravOtv != from.correct) return;
   for (const AnswerState::ClearedLine& line : from.lines)
     if (line.line < 0 || line.line >= kLinesPerQuestion || q.Lines[static_cast<std::size_t>(line.line)].Text != line.text)
       return;
   q.VoprKolVariant = state.count;
-  q.VoprNomPravOtv = state.spec;
+  q.VoprNomPravOtv = state.correct;
   for (const AnswerState::ClearedLine& cleared : state.lines) {
     if (cleared.line < 0 || cleared.line >= kLinesPerQuestion) continue;
     TestLine& line = q.Lines[static_cast<std::size_t>(cleared.line)];

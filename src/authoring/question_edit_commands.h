@@ -75,11 +75,11 @@ class LineEditCommand : public UndoCommand {
   std::string lineAfter_;
 };
 
-// The answer side of a question: how many answer lines, the correct-answer specification, and the answer
+// The answer side of a question: how many answer lines, the correct-answer text, and the answer
 // lines a smaller count emptied.
 struct AnswerState {
   int count = 0;
-  std::string spec;
+  std::string correct;
   struct ClearedLine {
     int line = 0;
     std::string text;

@@ -41,7 +41,7 @@ const std::string& TypedAnswersLabel() {
   static const std::string text = Win("Варианты ответа:");
   return text;
 }
-const std::string& TypedSpec() {
+const std::string& TypedAnswerText() {
   static const std::string text = Win("строка");
   return text;
 }
@@ -174,16 +174,16 @@ void QuestionEditor::ShowKindMarks(QuestionKind kind) {
 }
 
 void QuestionEditor::ShowCorrectAnswer() {
-  const std::string spec = ShownQuestionData().VoprNomPravOtv;
-  const QuestionKind kind = KindOf(spec);
+  const std::string correct = ShownQuestionData().VoprNomPravOtv;
+  const QuestionKind kind = KindOf(correct);
   if (kind == QuestionKind::None) return;
   main_.SelectKindButton(kind);
   ShowKindMarks(kind);
-  if (kind == QuestionKind::SingleChoice && spec[0] >= '1' && spec[0] <= '5')
-    radio_[Index(spec[0] - '1')].check = MarkCheck::Checked;
+  if (kind == QuestionKind::SingleChoice && correct[0] >= '1' && correct[0] <= '5')
+    radio_[Index(correct[0] - '1')].check = MarkCheck::Checked;
   if (kind == QuestionKind::MultipleChoice)
     for (int k = 0; k < kMaxAnswerLines; ++k)
-      if (spec[Index(k)] == '1') check_[Index(k)].check = MarkCheck::Checked;
+      if (correct[Index(k)] == '1') check_[Index(k)].check = MarkCheck::Checked;
   Changed();
 }
 
@@ -363,7 +363,7 @@ void QuestionEditor::ButtonAllClick(int k) {
 
     const QuestionKind chosen = main_.KindButton();
     if (chosen == QuestionKind::MultipleChoice) q.VoprNomPravOtv = "00000";
-    if (chosen == QuestionKind::TypedAnswer) q.VoprNomPravOtv = TypedSpec();
+    if (chosen == QuestionKind::TypedAnswer) q.VoprNomPravOtv = TypedAnswerText();
     caretReading_ = false;
     for (int line = k + 1; line <= kMaxAnswerLines; ++line) ClearLine(line, current);
     caretReading_ = true;
@@ -371,7 +371,7 @@ void QuestionEditor::ButtonAllClick(int k) {
 
     AnswerState after{k, q.VoprNomPravOtv, {}};
     for (const AnswerState::ClearedLine& l : before.lines) after.lines.push_back({l.line, {}, {}});
-    const bool changed = emptiesText || before.count != after.count || before.spec != after.spec;
+    const bool changed = emptiesText || before.count != after.count || before.correct != after.correct;
 
     ResetMarks();
     EnableAnswerLines(k);
@@ -389,12 +389,12 @@ void QuestionEditor::ButtonAllClick(int k) {
   }
 }
 
-void QuestionEditor::SetSpec(const std::string& spec, const std::string& caption) {
+void QuestionEditor::SetCorrectAnswer(const std::string& correct, const std::string& caption) {
   Question& q = ShownQuestionData();
-  if (q.VoprNomPravOtv == spec) return;
+  if (q.VoprNomPravOtv == correct) return;
   AnswerState before{q.VoprKolVariant, q.VoprNomPravOtv, {}};
-  AnswerState after{q.VoprKolVariant, spec, {}};
-  q.VoprNomPravOtv = spec;
+  AnswerState after{q.VoprKolVariant, correct, {}};
+  q.VoprNomPravOtv = correct;
   history_.Seal();
   history_.Push(std::make_unique<AnswerCommand>(doc_, Listener(), shown_, std::move(before), std::move(after), caption));
   history_.Seal();
@@ -404,7 +404,7 @@ void QuestionEditor::RadioButtonAllClick(int k) {
   if (!ValidAnswer(k) || !radio_[Index(k - 1)].enabled) return;
   for (int i = 1; i <= kMaxAnswerLines; ++i)
     radio_[Index(i - 1)].check = i == k ? MarkCheck::Checked : MarkCheck::Unchecked;
-  SetSpec(std::string(1, static_cast<char>('0' + k)), Win("Правильный ответ"));
+  SetCorrectAnswer(std::string(1, static_cast<char>('0' + k)), Win("Правильный ответ"));
   Changed();
 }
 
@@ -413,11 +413,11 @@ void QuestionEditor::CheckBoxAllMouseUp(int k) {
   MarkState& box = check_[Index(k - 1)];
   const bool nowChecked = box.check != MarkCheck::Checked;
   box.check = nowChecked ? MarkCheck::Checked : MarkCheck::Unchecked;
-  std::string spec = ShownQuestionData().VoprNomPravOtv;
-  // The boxes show only for five-place specifications; anything else would be cut into nonsense.
-  if (spec.size() != 5) spec = "00000";
-  spec[Index(k - 1)] = nowChecked ? '1' : '0';
-  SetSpec(spec, Win("Правильные ответы"));
+  std::string correct = ShownQuestionData().VoprNomPravOtv;
+  // The boxes show only for five-place answers; anything else would be cut into nonsense.
+  if (correct.size() != 5) correct = "00000";
+  correct[Index(k - 1)] = nowChecked ? '1' : '0';
+  SetCorrectAnswer(correct, Win("Правильные ответы"));
   Changed();
 }
 

@@ -140,7 +140,7 @@ class QuestionEditor : public QuestionEditorView, private QuestionEditListener {
   // One tracked change of the shown question's line: the splice that did it.
   LineSplice Track(int line, const std::string& text);
   void ShowAllMarksOf(const Question& q);
-  void SetSpec(const std::string& spec, const std::string& caption);
+  void SetCorrectAnswer(const std::string& correct, const std::string& caption);
   void Changed();
   void Message(const std::string& text);
   void RememberCaret(int line, std::size_t caret);

@@ -234,7 +234,7 @@ TEST_F(QuestionEditorTest, ChoosingFewerAnswerLinesEmptiesTheRestAndUndoBringsTh
   EXPECT_EQ(doc.Current().VoprKolVariant, 5);
 }
 
-TEST_F(QuestionEditorTest, ChoosingTheNumberOfLinesSetsTheSpecificationByTheKindButtons) {
+TEST_F(QuestionEditorTest, ChoosingTheNumberOfLinesSetsTheCorrectAnswerByTheKindButtons) {
   struct Case {
     QuestionKind kind;
     std::string stored;
@@ -296,7 +296,7 @@ TEST_F(QuestionEditorTest, RadioButtonStoresItsNumber) {
 
 TEST_F(QuestionEditorTest, ShowCorrectAnswerByTheStoredForm) {
   struct Case {
-    std::string spec;
+    std::string correct;
     QuestionKind kind;  // the kind button selected afterwards
     bool radios, boxes;
     int checkedRadio;   // 0 none
@@ -310,9 +310,9 @@ TEST_F(QuestionEditorTest, ShowCorrectAnswerByTheStoredForm) {
   };
   for (const Case& c : cases) {
     main.kind = QuestionKind::None;
-    doc.Current().VoprNomPravOtv = c.spec;
+    doc.Current().VoprNomPravOtv = c.correct;
     editor.ShowCorrectAnswer();
-    EXPECT_EQ(main.kind, c.kind) << c.spec;
+    EXPECT_EQ(main.kind, c.kind) << c.correct;
     EXPECT_EQ(editor.Radio(1).visible, c.radios);
     EXPECT_EQ(editor.Check(1).visible, c.boxes);
     EXPECT_EQ(editor.AnswerLabel(), c.label);

@@ -110,7 +110,7 @@ class QuestionEditorProgramTest : public QObject {
     QCOMPARE(at(2), std::string("2"));
     struct Expected {
       const char* count;
-      const char* spec;
+      const char* correct;
       const char* texts[6];
     };
     const Expected questions[] = {
@@ -120,7 +120,7 @@ class QuestionEditorProgramTest : public QObject {
     for (int q = 0; q < 2; ++q) {
       const int block = 19 + 44 * q;
       QCOMPARE(at(block), std::string(questions[q].count));
-      QVERIFY2(at(block + 1) == questions[q].spec, at(block + 1).c_str());
+      QVERIFY2(at(block + 1) == questions[q].correct, at(block + 1).c_str());
       for (int line = 0; line < 6; ++line) {
         const std::string text = Win(questions[q].texts[line]);
         QCOMPARE(at(block + 2 + 7 * line + 5), text);
