@@ -149,6 +149,19 @@ class QuestionEditorWindowTest : public QObject {
     QVERIFY(Line(0).Pictures[0].HasPicture());
   }
 
+  void aHeldKeyRepeatsWithASlotForEveryCharacter() {
+    LineField* f = Typed(QStringLiteral("a"));
+    for (int i = 0; i < 4; ++i) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"), i > 0);
+      QApplication::sendEvent(f, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(f, &release);
+    QCOMPARE(Line(0).Text, std::string("axxxx "));
+    QCOMPARE(Line(0).Pictures.size(), std::size_t(6));
+    QCOMPARE(f->cursorPosition(), 5);
+  }
+
   void selectionByKeyboardOrMouseIsRefused() {
     LineField* f = Typed(QStringLiteral("abc"));
     QTest::keyClick(f, Qt::Key_Left, Qt::ShiftModifier);
@@ -244,7 +257,11 @@ class QuestionEditorWindowTest : public QObject {
                                     QStringLiteral("Извините, этот символ не поддерживается!")}));
     QCOMPARE(f->text(), QStringLiteral("а "));
     QCOMPARE(Line(0).Text, Win("а "));
-    // A composition that ends in a character of the code page goes in as typed.
+    // A composition that ends in a character of the code page goes in as typed; while it is composed,
+    // nothing is stored.
+    QInputMethodEvent composing(QStringLiteral("б"), {});
+    QApplication::sendEvent(f, &composing);
+    QCOMPARE(Line(0).Text, Win("а "));
     QInputMethodEvent good;
     good.setCommitString(QStringLiteral("бв"));
     QApplication::sendEvent(f, &good);
