@@ -14,6 +14,7 @@
 #include <string>
 
 #include "authoring/window_seams.h"
+#include "document/dialog_filters.h"
 #include "document/fonts.h"
 #include "document/generation_port.h"
 #include "document/model.h"
@@ -103,7 +104,6 @@ enum class CommandOutcome {
 const std::string& SaveQuestionTitle();   // "Подтвердите сохранение"
 const std::string& SaveQuestionText();    // "Сохранить работу?"
 const std::string& SaveDialogFilter();    // "файлы *.QTX|*.QTX"
-const std::string& OpenDialogFilter();    // "Текст скрипта (*.qtx)|*.qtx|HTML-страница (*.htm,*.html)|*.htm; *.html"
 const std::string& DiscardQuestionTitle();
 const std::string& DiscardQuestionText();  // asked before a project file is loaded over a typed test
 std::string CaptionOf(const std::string& nameCp1251);  // "KVIZOR - " + name

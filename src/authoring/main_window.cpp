@@ -297,7 +297,8 @@ void MainWindowModel::SetSaveCommandsVisible(bool save, bool saveAs) {
 }
 
 void MainWindowModel::DocumentReplaced() {
-  // A reset empties the current question's fields on the next ResetMarks; a loaded document shows its own.
+  // The editor's fields follow the document on the next ResetMarks: emptied after a reset, the loaded
+  // question after a load.
   marks_.clearRequest = true;
   marks_.ClearAll();
   phrases_.Reset();

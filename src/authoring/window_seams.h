@@ -28,8 +28,9 @@ enum class ScriptText { SummaryText, PackedCode, PageScript };
 struct LayoutMarks {
   bool relayoutAll = false;
   std::array<bool, kLinesPerQuestion> lines{};
-  // Set when the document was reset: the question editor's next ResetMarks also empties the current
-  // question's six fields, and clears this.
+  // Set when the document was reset or loaded: the question editor's next ResetMarks shows the current
+  // question's six fields afresh from the document, and clears this. Nothing of the document is erased
+  // for it: after a load the document holds the loaded test.
   bool clearRequest = false;
 
   bool AnyLine() const {

@@ -113,7 +113,7 @@ MainWindow::MainWindow(TestDocument& doc, authoring::MainWindowModel& model, con
           [this](int position, int maximum) { model_.SetProgress(position, maximum); },
           [this]() -> std::optional<std::string> {
             if (!controller_) return std::nullopt;
-            auto choice = ChooseOpenPath(controller_->CurrentFolder(), authoring::OpenDialogFilter(),
+            auto choice = ChooseOpenPath(controller_->CurrentFolder(), kvizor::OpenDialogFilter(),
                                          authoring::OpenEntry::HtmlPage);
             // A file chosen with the project file entry changes nothing.
             if (!choice || choice->entry != authoring::OpenEntry::HtmlPage) return std::nullopt;
@@ -138,6 +138,8 @@ MainWindow::~MainWindow() { model_.SetListener({}, {}); }
 void MainWindow::Attach(authoring::ProjectController& controller) { controller_ = &controller; }
 
 QWidget* MainWindow::WindowsArea() const { return area_; }
+
+QWidget* MainWindow::VisibleSecondaryWindow() const { return area_->currentWidget(); }
 
 void MainWindow::AddSecondaryWindow(SecondaryWindow which, QWidget* window) {
   secondary_[static_cast<int>(which)] = window;

@@ -53,6 +53,9 @@ class MainWindow : public QMainWindow,
   QWidget* TextTabPage() const { return textPage_; }
   QWidget* GraphicsTabPage() const { return graphicsPage_; }
   QWidget* WindowsArea() const;
+  QWidget* SecondaryWindowWidget(authoring::SecondaryWindow which) const { return secondary_[static_cast<int>(which)]; }
+  // The one of the four that is seen below the strip.
+  QWidget* VisibleSecondaryWindow() const;
   QTabWidget* Tabs() const { return tabs_; }
   ServerTab* Server() const { return server_; }
 

@@ -44,6 +44,9 @@ MadeWindow<authoring::QuestionEditorView> MakeQuestionEditor(QWidget* parent, co
 
 // The picture editor also fills the main window's "Текст" tab (the format controls) and "Графика" tab
 // (the picture buttons and the picture view); both pages are empty widgets of the strip's tab area.
+// Over both pages stand, in the strip's coordinates (the page starts about 2,24 below the tab row): the
+// status line Panel3 at 5,27 (420x20), the navigator PanelVoprTek at 8,70 (92x28) and the progress bar at
+// 511,37 (108x15).
 struct MadePictureEditor {
   QWidget* widget = nullptr;
   authoring::QuestionLayoutView* layout = nullptr;

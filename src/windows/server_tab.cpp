@@ -178,7 +178,7 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   connect(restart_, &QPushButton::clicked, this, [this] {
     Press([this] {
       if (server::Status s = panel_->PressRestart(); !s.ok()) {
-        if (hooks_.message) hooks_.message(Win("Извините, сервер не включился: ") + s.error);
+        if (hooks_.message) hooks_.message(Win("Извините, сервер не включился: ") + Utf8ToCp1251Lossy(s.error().Describe()));
       }
     });
   });

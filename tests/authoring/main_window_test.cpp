@@ -260,6 +260,15 @@ TEST_F(MainWindowTest, RefusedStepsReturnTheNavigator) {
   }
 }
 
+TEST_F(MainWindowTest, TheNavigatorStopsAtAThousand) {
+  MakeQuestions(999, 1000, true);
+  model.ChangeTab(MainTab::Data);
+  model.Navigate(1001);
+  EXPECT_EQ(doc.VoprTek, 1000);
+  EXPECT_EQ(doc.SlotCount(), 1000);
+  EXPECT_EQ(model.View().navigatorPosition, 1000);
+}
+
 TEST_F(MainWindowTest, MovingBetweenExistingQuestionsOnData) {
   MakeQuestions(3, 1, false);
   doc.Questions[1].VoprKolVariant = 4;

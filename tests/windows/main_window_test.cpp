@@ -41,6 +41,7 @@
 using namespace kvizor;
 using namespace kvizor::windows;
 using authoring::MainTab;
+using authoring::SecondaryWindow;
 
 namespace {
 
@@ -124,9 +125,8 @@ class MainWindowTest : public QObject {
     (forward ? upDown->UpButton() : upDown->DownButton())->click();
   }
   QString CountLine(Application& app) { return Find<QLabel>(&app.Window(), "VoprMax")->text(); }
-  QWidget* Seen(Application& app) {
-    return static_cast<QStackedWidget*>(app.Window().WindowsArea())->currentWidget();
-  }
+  QWidget* Seen(Application& app) { return app.Window().VisibleSecondaryWindow(); }
+  QWidget* Secondary(Application& app, SecondaryWindow which) { return app.Window().SecondaryWindowWidget(which); }
 
  private slots:
   void startsOnSettingsWithQuestionOnePending();
@@ -149,7 +149,7 @@ class MainWindowTest : public QObject {
 };
 
 void MainWindowTest::dialogFiltersMatchAnyCase() {
-  const QStringList filters = QtNameFilters(authoring::OpenDialogFilter());
+  const QStringList filters = QtNameFilters(kvizor::OpenDialogFilter());
   QCOMPARE(filters.size(), 2);
   QVERIFY(filters[0].startsWith(U("Текст скрипта (*.qtx) (")));
   auto matches = [](const QString& filter, const QString& name) {
@@ -170,7 +170,8 @@ void MainWindowTest::startsOnSettingsWithQuestionOnePending() {
   QCOMPARE(w.Tabs()->currentIndex(), 0);
   QCOMPARE(w.Tabs()->tabText(1), U("Данные      "));
   QCOMPARE(w.Tabs()->tabText(4), U(" Скрипт         "));
-  QCOMPARE(Seen(*app)->objectName(), U("Настройка"));
+  QCOMPARE(Seen(*app), Secondary(*app, SecondaryWindow::Settings));
+  QVERIFY(Seen(*app)->isVisible());
   QCOMPARE(app->Document().VoprMax, 0);
   QCOMPARE(app->Document().VoprTek, 1);
   QVERIFY(app->Document().HasPendingQuestion());
@@ -187,17 +188,24 @@ void MainWindowTest::eachTabShowsItsWindowAndPanels() {
   MainWindow& w = app->Window();
   struct Row {
     MainTab tab;
-    const char* window;
+    SecondaryWindow window;
     bool navigator, status, indicator;
   };
   const Row rows[] = {
-      {MainTab::Data, "Данные", true, false, false},   {MainTab::Text, "Текст", true, true, false},
-      {MainTab::Graphics, "Текст", true, true, false}, {MainTab::Script, "Скрипт", false, false, false},
-      {MainTab::Server, "Скрипт", false, false, true}, {MainTab::Settings, "Настройка", false, false, false},
+      {MainTab::Data, SecondaryWindow::Editor, true, false, false},
+      {MainTab::Text, SecondaryWindow::Layout, true, true, false},
+      {MainTab::Graphics, SecondaryWindow::Layout, true, true, false},
+      {MainTab::Script, SecondaryWindow::Script, false, false, false},
+      {MainTab::Server, SecondaryWindow::Script, false, false, true},  // keeps whichever was seen
+      {MainTab::Settings, SecondaryWindow::Settings, false, false, false},
   };
   for (const Row& r : rows) {
     ChooseTab(*app, r.tab);
-    QCOMPARE(Seen(*app)->objectName(), U(r.window));
+    QCOMPARE(Seen(*app), Secondary(*app, r.window));
+    QVERIFY(Seen(*app)->isVisible());
+    for (SecondaryWindow other : {SecondaryWindow::Settings, SecondaryWindow::Editor, SecondaryWindow::Layout,
+                                  SecondaryWindow::Script})
+      if (other != r.window) QVERIFY(!Secondary(*app, other)->isVisible());
     QCOMPARE(Find<QWidget>(&w, "PanelVoprTek")->isVisible(), r.navigator);
     QCOMPARE(Find<QWidget>(&w, "Panel3")->isVisible(), r.status);
     QCOMPARE(Find<QWidget>(&w, "PanelIndikWeb")->isVisible(), r.indicator);
@@ -280,18 +288,16 @@ void MainWindowTest::closeBoxAsksOnce() {
     auto app = Start();
     MainWindow& w = app->Window();
     QVERIFY(app->Controller().CreateProject() == authoring::CommandOutcome::Done);
-    int asked = 0;
+    const std::string saved = app->Controller().ProjectPagePath();
     QStringList buttons;
     AnswerNextBox(answer, nullptr, &buttons);
-    QTimer::singleShot(0, [&] { ++asked; });
     w.close();
     QVERIFY(!w.isVisible());
     buttons.sort();
     QCOMPARE(buttons, (QStringList{U("Да"), U("Нет")}));
-    const std::string page = app->Document().ProjectFolder;
-    (void)page;
+    QCOMPARE(std::filesystem::exists(saved), std::string(answer) == "Yes");
     QVERIFY(app->Controller().Closing());
-    // A second close asks nothing more.
+    // Closing again asks nothing more: no box is answered here, so a question would hang the test.
     w.show();
     w.close();
     QVERIFY(!w.isVisible());
