@@ -64,7 +64,7 @@ QuestionEditor::QuestionEditor(TestDocument& doc, CommandHistory& history, MainW
 
 Question& QuestionEditor::ShownQuestionData() {
   // The shown question may have been deleted under the editor; it then shows the current one.
-  if (shown_ >= doc_.SlotCount()) shown_ = std::clamp(doc_.VoprTek - 1, 0, doc_.SlotCount() - 1);
+  if (shown_ < 0 || shown_ >= doc_.SlotCount()) shown_ = std::clamp(doc_.VoprTek - 1, 0, doc_.SlotCount() - 1);
   return doc_.Questions[Index(shown_)];
 }
 
@@ -78,7 +78,7 @@ std::string QuestionEditor::FieldName(int line) const {
 
 const std::string& QuestionEditor::LineText(int line) const {
   static const std::string none;
-  if (!ValidLine(line) || shown_ >= doc_.SlotCount()) return none;
+  if (!ValidLine(line) || shown_ < 0 || shown_ >= doc_.SlotCount()) return none;
   return doc_.Questions[Index(shown_)].Lines[Index(line)].Text;
 }
 
@@ -90,12 +90,12 @@ std::string QuestionEditor::FieldFontName() const {
 std::size_t QuestionEditor::ShownCaret(int line) const {
   if (!ValidLine(line)) return 0;
   const std::size_t length = LineText(line).size();
-  if (Index(shown_) >= carets_.size()) return 0;
+  if (shown_ < 0 || Index(shown_) >= carets_.size()) return 0;
   return std::min(carets_[Index(shown_)][Index(line)], length);
 }
 
 void QuestionEditor::RememberCaret(int line, std::size_t caret) {
-  if (!ValidLine(line)) return;
+  if (!ValidLine(line) || shown_ < 0) return;
   if (carets_.size() <= Index(shown_)) carets_.resize(Index(shown_) + 1, {});
   carets_[Index(shown_)][Index(line)] = caret;
 }
