@@ -56,9 +56,9 @@ class TForm2 : public QWidget, public authoring::SettingsView, private authoring
   void ReleaseFolderBrowser() override;
   void DocumentReplaced() override;
   // The "Текст" tab's colour grid chose the page colour (already in the document): this window follows.
-  void PageColourChosen(int index);
+  void PageColourChosen(int index) override;
   // The script font was switched: the grade text field and the grade bar take the font it names.
-  void ScriptFontChanged();
+  void ScriptFontChanged() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
