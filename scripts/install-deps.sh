@@ -11,7 +11,7 @@ packages=(
   libasio-dev media-types libcap2-bin
   clang libclang-rt-14-dev
   nodejs npm chromium xvfb xauth
-  wrk nginx-light
+  wrk nginx-light time
 )
 # The GUI needs Qt only when it is built.
 if [ "${KVIZOR_GUI:-OFF}" = ON ]; then
