@@ -218,9 +218,12 @@ bool ProjectController::NameFieldEdited(const std::string& nameUtf8) {
 }
 
 bool ProjectController::SetVariants(bool on) {
-  if (on && CheckProjectName(doc_.NameProject, true) == NameProblem::PointWithVariants) {
-    windows_.ShowMessage(NameProblemMessage(NameProblem::PointWithVariants));
-    return false;
+  if (on) {
+    const NameProblem problem = CheckProjectName(doc_.NameProject, true);
+    if (problem == NameProblem::PointWithVariants || problem == NameProblem::DigitFirstWithVariants) {
+      windows_.ShowMessage(NameProblemMessage(problem));
+      return false;
+    }
   }
   doc_.CBVariant = on;
   ShowSaveCommands(projectOpen_, on);
@@ -279,13 +282,14 @@ void ProjectController::OnDocumentReset(TestDocument&) {
 CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
   std::vector<std::string> files = {baseUtf8 + kPageExtension, baseUtf8 + kProjectFileExtension};
   if (doc_.CBVariant) files.push_back(JoinPath(FolderOf(baseUtf8), kIndexPageName));
-  const std::string images = doc_.ProjectFolder.empty() ? std::string() : JoinPath(doc_.ProjectFolder, kImagesFolderName);
-  auto guard = SaveGuard::Begin(images, files);
+  auto guard = SaveGuard::Begin(doc_.ProjectFolder, files);
   if (!guard) {
     windows_.ShowMessage(WriteFailureMessage(guard.error()));
     return CommandOutcome::Failed;
   }
-  Status failed = port_.RunGeneration(doc_, texts_, Progress());
+  if (!guard.value()->RecoveryNote().empty()) windows_.ShowMessage(guard.value()->RecoveryNote());
+  std::vector<std::string> removals;
+  Status failed = port_.RunGenerationForSave(doc_, texts_, Progress(), removals);
   if (!failed) failed = WriteProjectFiles(baseUtf8, doc_, texts_, port_);
   windows_.ScriptTextsChanged();
   if (failed) {
@@ -293,6 +297,7 @@ CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
     windows_.ShowMessage(WriteFailureMessage(*failed));
     return CommandOutcome::Failed;
   }
+  guard.value()->RemovePictures(removals);
   guard.value()->Keep();
   return CommandOutcome::Done;
 }

@@ -10,6 +10,7 @@
 #include "document/generation_port.h"
 #include "document/model.h"
 #include "document/result.h"
+#include "document/save_journal.h"
 
 namespace kvizor {
 
@@ -33,9 +34,13 @@ enum class NameProblem {
   ForbiddenCharacter,  // "/", "\" or a control character: the name would leave the folder or break the file name
   PointWithVariants,   // with variants the name ends every picture stem, and the loader splits stems at "."
   NotInCodePage,       // the document and the pages hold names in Windows-1251
+  // With variants the name follows the picture name, which ends in digits: "0Test" and "Test" would give
+  // slot 1 of one and slot 10 of the other the same picture file.
+  DigitFirstWithVariants,
 };
 
 // Checks a name in Windows-1251 as the document would hold it.
+// The problems that only variants bring (PointWithVariants, DigitFirstWithVariants) come with `variants` on.
 NameProblem CheckProjectName(const std::string& nameCp1251, bool variants);
 // Checks a name typed or chosen on screen (UTF-8).
 NameProblem CheckTypedProjectName(const std::string& nameUtf8, bool variants);
@@ -55,45 +60,5 @@ std::string CreateProjectFolder(const std::string& currentFolderUtf8, const std:
 // them back.
 Status WriteProjectFiles(const std::string& baseUtf8, const TestDocument& doc, ScriptTexts& texts,
                          GenerationPort& port);
-
-// Keeps what a save may change so that a save that fails half-way can give the folder back as it was: every
-// file of the project's "Images" folder (the generation run replaces and deletes pictures) and each named
-// file. The old files are kept as hard links in a hidden folder beside them, so keeping them costs neither
-// time nor disk space; where the file system has no hard links they are copied. Restoring renames them back
-// and deletes the files the save created.
-class SaveGuard {
- public:
-  // Fails when the old files cannot be kept; the save must not start then. A folder that does not exist
-  // has nothing to keep.
-  static Result<std::unique_ptr<SaveGuard>> Begin(const std::string& imagesFolderUtf8,
-                                                  const std::vector<std::string>& filesUtf8);
-  SaveGuard(const SaveGuard&) = delete;
-  SaveGuard& operator=(const SaveGuard&) = delete;
-  ~SaveGuard();  // neither kept nor restored: restores, since the save did not finish
-
-  void Keep();     // the save succeeded: the old files are dropped
-  void Restore();  // the save failed: the folder goes back to what Begin found
-
-  struct Entry {
-    std::string path;
-    bool existed = false;
-    std::string keptAt;  // where the old file waits; empty when it did not exist
-  };
-
- private:
-  SaveGuard() = default;
-  Status KeepOldFile(Entry& entry);
-  void DropKeepFolders();
-
-  std::string imagesFolder_;
-  bool imagesExisted_ = false;
-  std::vector<std::string> imagesBefore_;  // sorted names of the pictures Begin found
-  std::vector<Entry> entries_;
-  std::vector<std::pair<std::string, std::string>> keepFolders_;  // {folder, its hidden keep folder}
-  bool done_ = false;
-};
-
-// The hidden folders a SaveGuard keeps old files in start with this; nothing else in a project does.
-inline constexpr const char* kKeepFolderPrefix = ".kvizor-undo-";
 
 }  // namespace kvizor
