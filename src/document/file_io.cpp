@@ -222,7 +222,8 @@ Result<FolderHandle> FolderHandle::Sub(const std::string& name, bool create) con
   return FolderHandle(fd, path);
 }
 
-Status FolderHandle::WriteFileAtomically(const std::string& name, std::string_view bytes) const {
+template <class Fill>
+Status FolderHandle::WriteThrough(const std::string& name, Fill&& fill) const {
   const std::string path = JoinPath(path_, name);
   if (!IsSingleName(name)) return Failure{path, std::strerror(EINVAL)};
   std::string temp;
@@ -236,7 +237,7 @@ Status FolderHandle::WriteFileAtomically(const std::string& name, std::string_vi
   if (fd < 0) return Errno(path);
   // The bytes must be on disk before the new name points at them: after a power loss the file would
   // otherwise stand there empty or torn.
-  if (!WriteAll(fd, bytes) || sys::Fsync(fd) != 0) {
+  if (!fill(fd) || sys::Fsync(fd) != 0) {
     Failure f = Errno(path);
     sys::Close(fd);
     sys::UnlinkAt(fd_, temp.c_str(), 0);
@@ -255,6 +256,32 @@ Status FolderHandle::WriteFileAtomically(const std::string& name, std::string_vi
   // The rename is durable only once the folder itself is on disk.
   Sync();
   return std::nullopt;
+}
+
+Status FolderHandle::WriteFileAtomically(const std::string& name, std::string_view bytes) const {
+  return WriteThrough(name, [&](int fd) { return WriteAll(fd, bytes); });
+}
+
+Status FolderHandle::WriteLinesAtomically(const std::string& name, const std::vector<std::string>& lines) const {
+  return WriteThrough(name, [&](int fd) {
+    constexpr std::size_t kBuffer = 1 << 16;
+    std::string buffer;
+    buffer.reserve(kBuffer);
+    for (const std::string& line : lines) {
+      if (line.size() >= kBuffer) {
+        if (!WriteAll(fd, buffer) || !WriteAll(fd, line)) return false;
+        buffer.clear();
+      } else {
+        if (buffer.size() + line.size() + 2 > kBuffer) {
+          if (!WriteAll(fd, buffer)) return false;
+          buffer.clear();
+        }
+        buffer += line;
+      }
+      buffer += "\r\n";
+    }
+    return WriteAll(fd, buffer);
+  });
 }
 
 Result<std::string> FolderHandle::ReadWholeFile(const std::string& name, std::size_t maxBytes) const {
@@ -347,6 +374,13 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes) {
   auto handle = FolderHandle::Open(folder);
   if (!handle) return Failure{path, handle.error().reason};
   return handle.value().WriteFileAtomically(name, bytes);
+}
+
+Status WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
+  auto [folder, name] = SplitPath(path);
+  auto handle = FolderHandle::Open(folder);
+  if (!handle) return Failure{path, handle.error().reason};
+  return handle.value().WriteLinesAtomically(name, lines);
 }
 
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {

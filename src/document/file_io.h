@@ -19,6 +19,9 @@
 namespace kvizor {
 
 Status WriteFileAtomically(const std::string& path, std::string_view bytes);
+// The same for a text of lines, each followed by CR LF, written as it stands: a page of a hundred
+// megabytes is not copied once more to be joined.
+Status WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 // Reads a whole regular file; files larger than maxBytes are refused.
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes = std::size_t(1) << 30);
 // Deletes a file when it exists; a missing file is no failure.
@@ -57,6 +60,7 @@ class FolderHandle {
   Result<FolderHandle> Sub(const std::string& name, bool create) const;
 
   Status WriteFileAtomically(const std::string& name, std::string_view bytes) const;
+  Status WriteLinesAtomically(const std::string& name, const std::vector<std::string>& lines) const;
   Result<std::string> ReadWholeFile(const std::string& name, std::size_t maxBytes) const;
   Status RemoveFileIfExists(const std::string& name) const;
   // Moves a file of this folder to `to` in `target` (a folder of the same file system), replacing a file there.
@@ -80,6 +84,9 @@ class FolderHandle {
 
  private:
   FolderHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // Writes through `fill` (false on a failed write, errno telling why) into a temporary file, then renames.
+  template <class Fill>
+  Status WriteThrough(const std::string& name, Fill&& fill) const;
   int fd_ = -1;
   std::string path_;
 };

@@ -74,14 +74,14 @@ Status WriteProjectFiles(const std::string& baseUtf8, const TestDocument& doc, S
                          GenerationPort& port) {
   const std::string base =
       baseUtf8.find(kPathSeparator) == std::string::npos ? JoinPath(doc.ProjectFolder, baseUtf8) : baseUtf8;
-  if (Status s = WriteFileAtomically(base + kPageExtension, JoinLines(texts.PageScript))) return s;
+  if (Status s = WriteLinesAtomically(base + kPageExtension, texts.PageScript)) return s;
   if (Status s = WriteFileAtomically(base + kProjectFileExtension, texts.PackedCode)) return s;
   if (!doc.CBVariant) return std::nullopt;
   const auto cut = base.rfind(kPathSeparator);
   const std::string folder = cut == std::string::npos ? std::string() : base.substr(0, cut == 0 ? 1 : cut);
   // Built after the page is on disk: the index lists the folder's pages, the one just written among them.
   std::vector<std::string> index = port.BuildIndexPage(doc, folder);
-  if (Status s = WriteFileAtomically(JoinPath(folder, kIndexPageName), JoinLines(index))) return s;
+  if (Status s = WriteLinesAtomically(JoinPath(folder, kIndexPageName), index)) return s;
   texts.SummaryText.insert(texts.SummaryText.end(), index.begin(), index.end());
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "generator/dynamic_page.h"
 
 #include <algorithm>
+#include <array>
 
 #include "document/cp1251.h"
 #include "document/summary_text.h"
@@ -47,20 +48,46 @@ LineStyle StyleOf(const LineFormat& f, const FontCatalog& fonts) {
   return s;
 }
 
-// The line's text with its pictures, as markup for a single-quoted script literal.
-std::string LineContent(const TestLine& line, int lineIndex, int questionIndex, const std::string& variantSuffix,
-                        PageSystem system) {
-  std::string out;
-  for (std::size_t k = 0; k < line.Text.size(); ++k) {
-    if (k < line.Pictures.size() && line.Pictures[k].HasPicture()) {
-      const PictureSlot& slot = line.Pictures[k];
-      out += "<img src=\"Images/" + PictureStemOf(lineIndex, questionIndex, static_cast<int>(k), variantSuffix) +
-             ".jpg\" width=\"" + std::to_string(slot.Width) + "\" height=\"" + std::to_string(slot.Height) + "\">";
-    }
-    // One character at a time, so a run of spaces stays plain spaces.
-    out += PageTextOf(std::string(1, line.Text[k]), system);
+// The markup of one character in a single-quoted script literal. Characters are written one at a time, so a
+// run of spaces stays plain spaces, and so each byte always gives the same markup: a table per system.
+const std::string& CharacterMarkup(unsigned char c, PageSystem system) {
+  static const auto tables = [] {
+    std::array<std::array<std::string, 256>, 2> t;
+    for (int unicode = 0; unicode < 2; ++unicode)
+      for (int b = 0; b < 256; ++b)
+        t[unicode][b] = InScriptLiteral(PageTextOf(std::string(1, static_cast<char>(b)),
+                                                   unicode ? PageSystem::RBSystem4 : PageSystem::RBSystem3),
+                                        ScriptLiteral::SingleQuotedMarkup);
+    return t;
+  }();
+  return tables[system == PageSystem::RBSystem4 ? 1 : 0][c];
+}
+
+// Appends the line's text with its pictures, as markup for a single-quoted script literal. The markup is
+// measured first and built in place: a line of millions of characters is neither grown step by step nor
+// copied once more to be escaped.
+void AppendLineContent(std::string& out, const TestLine& line, int lineIndex, int questionIndex,
+                       const std::string& variantSuffix, PageSystem system) {
+  const std::string& text = line.Text;
+  auto picture = [&](std::size_t k, const PictureSlot& slot) {
+    return InScriptLiteral("<img src=\"Images/" + PictureStemOf(lineIndex, questionIndex, static_cast<int>(k), variantSuffix) +
+                               ".jpg\" width=\"" + std::to_string(slot.Width) + "\" height=\"" +
+                               std::to_string(slot.Height) + "\">",
+                           ScriptLiteral::SingleQuotedMarkup);
+  };
+  std::size_t size = 0;
+  for (unsigned char c : text) size += CharacterMarkup(c, system).size();
+  for (const SlotList::Entry& e : line.Pictures.Filled())
+    if (e.index < text.size() && e.slot.HasPicture()) size += picture(e.index, e.slot).size();
+  out.reserve(out.size() + size + 16);
+  std::size_t k = 0;
+  for (const SlotList::Entry& e : line.Pictures.Filled()) {
+    if (e.index >= text.size()) break;
+    if (!e.slot.HasPicture()) continue;
+    for (; k < e.index; ++k) out += CharacterMarkup(static_cast<unsigned char>(text[k]), system);
+    out += picture(e.index, e.slot);
   }
-  return InScriptLiteral(out, ScriptLiteral::SingleQuotedMarkup);
+  for (; k < text.size(); ++k) out += CharacterMarkup(static_cast<unsigned char>(text[k]), system);
 }
 
 // An accepted answer is its answer line without the trailing space every non-empty line ends with.
@@ -244,12 +271,15 @@ class DynamicPageWriter {
     }
   }
 
-  std::string LineMarkup(const Question& question, int q, int lineIndex) const {
+  // `head` followed by the line's markup, in one string that is built once.
+  std::string LineMarkup(std::string head, const Question& question, int q, int lineIndex) const {
     const TestLine& line = question.Lines[static_cast<std::size_t>(lineIndex)];
     const LineStyle s = StyleOf(line.Format, fonts_);
-    return "= '<div style=\" color: " + s.colour + ";" + " text-align: " + s.align + " font-weight: " + s.weight +
-           " font-size: " + s.size + " font-style: " + s.style + " font-family: " + s.family + ";\">" +
-           LineContent(line, lineIndex, q - 1, variantSuffix_, system_) + "</div>';";
+    head += "= '<div style=\" color: " + s.colour + ";" + " text-align: " + s.align + " font-weight: " + s.weight +
+            " font-size: " + s.size + " font-style: " + s.style + " font-family: " + s.family + ";\">";
+    AppendLineContent(head, line, lineIndex, q - 1, variantSuffix_, system_);
+    head += "</div>';";
+    return head;
   }
 
   std::string TextFieldValue(const Question& question, int q) const {
@@ -267,10 +297,11 @@ class DynamicPageWriter {
       const std::string qs = std::to_string(q);
       const bool typed = IsTypedAnswer(question);
       const int m = question.VoprKolVariant;
-      Add("    tv[" + qs + "]    " + LineMarkup(question, q, 0));
+      Add(LineMarkup("    tv[" + qs + "]    ", question, q, 0));
       for (int k = 1; k <= kMaxAnswerLines; ++k) {
         const bool shown = k <= m && !typed;
-        Add("    to[" + qs + "][" + std::to_string(k) + "] " + (shown ? LineMarkup(question, q, k) : kEmpty));
+        std::string head = "    to[" + qs + "][" + std::to_string(k) + "] ";
+        Add(shown ? LineMarkup(std::move(head), question, q, k) : head + kEmpty);
       }
       for (int k = 1; k <= kMaxAnswerLines; ++k) {
         std::string value = kEmpty;
