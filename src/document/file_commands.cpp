@@ -298,7 +298,11 @@ CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
     return CommandOutcome::Failed;
   }
   guard.value()->RemovePictures(removals);
-  guard.value()->Keep();
+  if (Status kept = guard.value()->Keep()) {
+    guard.value()->Restore();
+    windows_.ShowMessage(WriteFailureMessage(*kept));
+    return CommandOutcome::Failed;
+  }
   return CommandOutcome::Done;
 }
 

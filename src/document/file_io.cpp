@@ -27,6 +27,7 @@ long Through(const Call& call, F&& run) {
   Hook* h = hook.load(std::memory_order_acquire);
   if (h) {
     if (int error = h->Before(call)) {
+      if (error == Hook::kPretend) return 0;
       errno = error;
       return -1;
     }
@@ -363,7 +364,8 @@ std::vector<std::string> FolderHandle::Names() const {
 }
 
 Status FolderHandle::Sync() const {
-  if (sys::Fsync(fd_) == 0) return std::nullopt;
+  // Some file systems cannot flush a folder and say so with EINVAL; their renames are as durable as they get.
+  if (sys::Fsync(fd_) == 0 || errno == EINVAL) return std::nullopt;
   return Errno(path_);
 }
 

@@ -111,7 +111,9 @@ struct Call {
 class Hook {
  public:
   virtual ~Hook() = default;
-  // Before the call: 0 lets it run, an errno value makes it fail with that error instead.
+  // Before the call: 0 lets it run, an errno value makes it fail with that error instead, and kPretend
+  // skips it as if it had succeeded (a test that models the disk itself need not wait for a flush).
+  static constexpr int kPretend = -1;
   virtual int Before(const Call& call) = 0;
   // After a call that ran: its result (a descriptor for Open, a byte count, 0 or -1).
   virtual void After(const Call&, long) {}

@@ -357,23 +357,27 @@ Status SaveGuard::RemovePictures(const std::vector<std::string>& names) {
   return std::nullopt;
 }
 
-void SaveGuard::Keep() {
+Status SaveGuard::Keep() {
   if (!active_) {
     project_ = FolderHandle();
-    return;
+    return std::nullopt;
   }
-  active_ = false;
   // Deletions and renames of the new version reach the disk before the record goes: the record's removal
   // is what makes the new version the folder's.
-  if (auto images = project_.Sub(kImagesFolder, false)) images.value().Sync();
-  for (const FolderHandle& other : others_) other.Sync();
-  project_.Sync();
-  journal_.RemoveFileIfExists(kJournalRecordName);
+  if (auto images = project_.Sub(kImagesFolder, false))
+    if (Status s = images.value().Sync()) return s;
+  for (const FolderHandle& other : others_)
+    if (Status s = other.Sync()) return s;
+  if (Status s = project_.Sync()) return s;
+  if (Status s = journal_.RemoveFileIfExists(kJournalRecordName)) return s;
+  active_ = false;
+  // Once the record is gone the new version stands; what follows only tidies up.
   journal_.Sync();
   journal_ = FolderHandle();
   project_.RemoveFolderWithFiles(kJournalFolderName);
   project_.Sync();
   project_ = FolderHandle();  // the lock goes with it
+  return std::nullopt;
 }
 
 void SaveGuard::Restore() {

@@ -47,7 +47,9 @@ class SaveGuard {
   // new project file is in place, so that until then the old version keeps all its pictures.
   Status RemovePictures(const std::vector<std::string>& names);
 
-  void Keep();     // the save succeeded: the old files are dropped
+  // The save succeeded: the new version becomes the folder's and the old files are dropped. A failure
+  // here leaves the save unfinished: Restore then gives the old version back.
+  Status Keep();
   void Restore();  // the save failed: the folder goes back to what Begin found
 
   struct Entry {
