@@ -224,7 +224,7 @@ Result<FolderHandle> FolderHandle::Sub(const std::string& name, bool create) con
 }
 
 template <class Fill>
-Status FolderHandle::WriteThrough(const std::string& name, Fill&& fill) const {
+Status FolderHandle::WriteThrough(const std::string& name, Fill&& fill, bool syncFolder) const {
   const std::string path = JoinPath(path_, name);
   if (!IsSingleName(name)) return Failure{path, std::strerror(EINVAL)};
   std::string temp;
@@ -255,12 +255,12 @@ Status FolderHandle::WriteThrough(const std::string& name, Fill&& fill) const {
     return f;
   }
   // The rename is durable only once the folder itself is on disk.
-  Sync();
+  if (syncFolder) Sync();
   return std::nullopt;
 }
 
-Status FolderHandle::WriteFileAtomically(const std::string& name, std::string_view bytes) const {
-  return WriteThrough(name, [&](int fd) { return WriteAll(fd, bytes); });
+Status FolderHandle::WriteFileAtomically(const std::string& name, std::string_view bytes, bool syncFolder) const {
+  return WriteThrough(name, [&](int fd) { return WriteAll(fd, bytes); }, syncFolder);
 }
 
 Status FolderHandle::WriteLinesAtomically(const std::string& name, const std::vector<std::string>& lines) const {

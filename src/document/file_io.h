@@ -59,7 +59,9 @@ class FolderHandle {
   // A sub-folder, created first when asked. A symbolic link standing at the name is refused.
   Result<FolderHandle> Sub(const std::string& name, bool create) const;
 
-  Status WriteFileAtomically(const std::string& name, std::string_view bytes) const;
+  // `syncFolder` off leaves the rename's durability to a later Sync of the folder: a save that writes a
+  // hundred pictures flushes their folder once, before it commits, rather than after every picture.
+  Status WriteFileAtomically(const std::string& name, std::string_view bytes, bool syncFolder = true) const;
   Status WriteLinesAtomically(const std::string& name, const std::vector<std::string>& lines) const;
   Result<std::string> ReadWholeFile(const std::string& name, std::size_t maxBytes) const;
   Status RemoveFileIfExists(const std::string& name) const;
@@ -86,7 +88,7 @@ class FolderHandle {
   FolderHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   // Writes through `fill` (false on a failed write, errno telling why) into a temporary file, then renames.
   template <class Fill>
-  Status WriteThrough(const std::string& name, Fill&& fill) const;
+  Status WriteThrough(const std::string& name, Fill&& fill, bool syncFolder = true) const;
   int fd_ = -1;
   std::string path_;
 };

@@ -91,7 +91,8 @@ Status StorePicture(const FolderHandle& images, const std::string& name, const P
   const std::string& data = std::get<std::string>(bytes);
   auto existing = images.ReadWholeFile(name, data.size());
   if (existing && existing.value() == data) return std::nullopt;
-  return images.WriteFileAtomically(name, data);
+  // The folder is flushed once for all pictures, by the save before it commits.
+  return images.WriteFileAtomically(name, data, false);
 }
 
 // A whole number written without sign or leading zero, as std::to_string writes it.
