@@ -248,15 +248,12 @@ namespace {
 
 struct Damaged {};  // thrown inside the loader only, caught at its top
 
-// What the pictures of one project may take in memory, their files and decoded pixels together. A test of
-// a thousand questions with a picture in every line stays far below it.
-constexpr std::size_t kPictureBudgetBytes = std::size_t(1) << 30;
 
 class Reader {
  public:
   Reader(const std::vector<std::string_view>& lines, const std::string& folder, TestDocument& doc,
-         const FontCatalog& fonts, LoadReporter& reporter)
-      : lines_(lines), folder_(folder), doc_(doc), fonts_(fonts), reporter_(reporter) {
+         const FontCatalog& fonts, LoadReporter& reporter, std::size_t pictureBudget)
+      : lines_(lines), folder_(folder), doc_(doc), fonts_(fonts), reporter_(reporter), pictureBudget_(pictureBudget) {
     // Pictures are read through the project folder's own descriptors, and a link is never followed: a
     // linked "Images" gives no pictures, a linked picture counts as missing.
     if (folder_.empty()) return;
@@ -421,7 +418,7 @@ class Reader {
   std::set<std::string> reportedPictures_;
   FolderHandle images_;
   std::map<std::string, PicturePtr> pictures_;  // by file name; null for a file that could not be read
-  std::size_t pictureBudget_ = kPictureBudgetBytes;
+  std::size_t pictureBudget_;
 };
 
 }  // namespace
@@ -431,7 +428,7 @@ bool LoadSummaryText(const std::string& summary, const std::string& folder, Test
   const std::vector<std::string_view> lines = SplitLineViews(summary);
   const bool variantsBefore = doc.CBVariant;
   try {
-    Reader(lines, folder, doc, fonts, reporter).Run(options.progress);
+    Reader(lines, folder, doc, fonts, reporter, options.pictureBudgetBytes).Run(options.progress);
   } catch (const Damaged&) {
     // Nothing read from a damaged text survives, the variants switch included.
     ResetDocument(doc);

@@ -49,6 +49,9 @@ class LoadReporter {
 
 struct LoadOptions {
   ProgressFn progress;
+  // What the pictures of the project may take in memory, files and decoded pixels together. Each file
+  // counts once, however many slots name it; a picture past the budget is a missing picture.
+  std::size_t pictureBudgetBytes = std::size_t(1) << 30;
 };
 
 // Refills `doc` from the project file at `path` (UTF-8). `doc` is reset first. A save that was cut off in
