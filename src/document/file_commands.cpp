@@ -42,6 +42,7 @@ std::string ReasonText(const std::string& reason) {
       {ENOTDIR, "папка не найдена"},
       {EISDIR, "на месте файла стоит папка"},
       {EIO, "ошибка чтения или записи диска"},
+      {ELOOP, "на месте папки или файла стоит ссылка"},
   };
   for (const Known& k : known)
     if (reason == std::strerror(k.code)) return Win(k.text);
@@ -444,12 +445,8 @@ Status ProjectController::MoveProjectTo(const std::string& folderUtf8) {
   const std::string folder = AbsoluteFolder(folderUtf8);
   if (Status s = MakeDirectory(folder)) return s;
   if (Status s = MakeDirectory(JoinPath(folder, kImagesFolderName))) return s;
-  const std::string oldBackground = BackgroundPicturePath(doc_.ProjectFolder);
-  if (!doc_.ProjectFolder.empty() && folder != doc_.ProjectFolder && FileExists(oldBackground)) {
-    auto bytes = ReadWholeFile(oldBackground);
-    if (!bytes) return bytes.error();
-    if (Status s = WriteFileAtomically(BackgroundPicturePath(folder), bytes.value())) return s;
-  }
+  if (!doc_.ProjectFolder.empty() && folder != doc_.ProjectFolder)
+    if (Status s = CopyBackgroundPicture(doc_.ProjectFolder, folder)) return s;
   doc_.ProjectFolder = folder;
   currentFolder_ = folder;
   return std::nullopt;

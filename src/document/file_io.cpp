@@ -214,10 +214,10 @@ Result<FolderHandle> FolderHandle::Sub(const std::string& name, bool create) con
   if (create && sys::MkdirAt(fd_, name.c_str(), 0755) != 0 && errno != EEXIST) return Errno(path);
   int fd = sys::OpenAt(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    // O_NOFOLLOW on a link gives ELOOP; a link to a folder ends up as ENOTDIR with O_DIRECTORY.
+    // O_NOFOLLOW on a link gives ELOOP, or ENOTDIR with O_DIRECTORY: either way the link is what to name.
     struct stat st {};
     if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-      return Failure{path, "a symbolic link stands where a folder belongs"};
+      return Failure{path, std::strerror(ELOOP)};
     return Errno(path);
   }
   return FolderHandle(fd, path);

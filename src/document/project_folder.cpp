@@ -70,6 +70,38 @@ std::string CreateProjectFolder(const std::string& currentFolderUtf8, const std:
   return folder;
 }
 
+namespace {
+constexpr const char* kBackgroundFileName = "fon.jpg";
+// A background picture file larger than this is no picture the settings window wrote.
+constexpr std::size_t kMaxBackgroundFile = 64u << 20;
+}  // namespace
+
+Result<std::string> ReadBackgroundPicture(const std::string& projectFolderUtf8) {
+  auto project = FolderHandle::Open(projectFolderUtf8);
+  if (!project) return project.error();
+  auto images = project.value().Sub(kImagesFolderName, false);
+  if (!images) return images.error();
+  return images.value().ReadWholeFile(kBackgroundFileName, kMaxBackgroundFile);
+}
+
+Status WriteBackgroundPicture(const std::string& projectFolderUtf8, std::string_view jpegBytes) {
+  auto project = FolderHandle::Open(projectFolderUtf8);
+  if (!project) return project.error();
+  auto images = project.value().Sub(kImagesFolderName, true);
+  if (!images) return images.error();
+  return images.value().WriteFileAtomically(kBackgroundFileName, jpegBytes);
+}
+
+Status CopyBackgroundPicture(const std::string& fromFolderUtf8, const std::string& toFolderUtf8) {
+  auto project = FolderHandle::Open(fromFolderUtf8);
+  if (!project) return std::nullopt;
+  auto images = project.value().Sub(kImagesFolderName, false);
+  if (!images || !images.value().HasFile(kBackgroundFileName)) return std::nullopt;  // a link is no picture
+  auto bytes = images.value().ReadWholeFile(kBackgroundFileName, kMaxBackgroundFile);
+  if (!bytes) return bytes.error();
+  return WriteBackgroundPicture(toFolderUtf8, bytes.value());
+}
+
 Status WriteProjectFiles(const std::string& baseUtf8, const TestDocument& doc, ScriptTexts& texts,
                          GenerationPort& port) {
   const std::string base =

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/generation_port.h"
@@ -51,6 +52,13 @@ std::string NameProblemMessage(NameProblem problem);
 // "Images" sub-folder. Returns the folder that becomes the project folder and the current folder: the new
 // one, or `currentFolder` itself when the new one can be neither created nor entered. Nothing is reported.
 std::string CreateProjectFolder(const std::string& currentFolderUtf8, const std::string& nameCp1251);
+
+// The background picture "Images/fon.jpg" of a project folder, reached through the folder's own
+// descriptors: a link at "Images" or at "fon.jpg" is no picture, and nothing is written through one.
+Result<std::string> ReadBackgroundPicture(const std::string& projectFolderUtf8);
+Status WriteBackgroundPicture(const std::string& projectFolderUtf8, std::string_view jpegBytes);
+// Copies the background picture from one project folder to another; none to copy is no failure.
+Status CopyBackgroundPicture(const std::string& fromFolderUtf8, const std::string& toFolderUtf8);
 
 // Writes the PageScript to base + ".htm" (CR LF after every line), the PackedCode to base + ".qtx" (its bytes
 // exactly) and, with variants, the index page to "index.htm" in base's folder, in this order. A base without

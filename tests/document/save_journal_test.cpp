@@ -412,6 +412,23 @@ TEST(SaveJournal, NothingOutsideTheFolderIsReadWrittenOrDeleted) {
   EXPECT_EQ(Snapshot(outside), outsideBefore);
 }
 
+TEST(SaveJournal, ALinkedBackgroundPictureIsNoPictureAndIsNotCopied) {
+  ScratchFolder dir;
+  fs::create_directories(dir.Sub("p/Images"));
+  WriteFile(dir.Sub("secret.jpg"), "secret");
+  fs::create_symlink(dir.Sub("secret.jpg"), dir.Sub("p/Images/fon.jpg"));
+  EXPECT_FALSE(ReadBackgroundPicture(dir.Sub("p")).ok());
+  EXPECT_FALSE(CopyBackgroundPicture(dir.Sub("p"), dir.Sub("out")));
+  EXPECT_FALSE(fs::exists(dir.Sub("out/Images/fon.jpg")));
+  // Writing replaces the link; the file it pointed at stays as it was.
+  EXPECT_FALSE(WriteBackgroundPicture(dir.Sub("p"), "picture"));
+  EXPECT_FALSE(fs::is_symlink(dir.Sub("p/Images/fon.jpg")));
+  EXPECT_EQ(ReadFile(dir.Sub("secret.jpg")), "secret");
+  fs::create_directories(dir.Sub("out"));
+  EXPECT_FALSE(CopyBackgroundPicture(dir.Sub("p"), dir.Sub("out")));
+  EXPECT_EQ(ReadFile(dir.Sub("out/Images/fon.jpg")), "picture");
+}
+
 // ----- names that would clash --------------------------------------------------------------------------
 
 TEST(ProjectNames, ADigitFirstNameIsRefusedWithVariantsWhereverItIsGiven) {
