@@ -266,6 +266,7 @@ class Reader {
     // The count decides how many blocks are read. A text shorter than the count fails only where a line
     // is missing, so the messages of everything read before that still come, in their order.
     if (n > kMaxQuestions) throw Damaged{};
+    doc_.Questions.reserve(static_cast<std::size_t>(std::max(n, 1)));
     doc_.Phrases.Zagolovok = Line(3);
     doc_.Phrases.ZagolovokTime = Line(4);
     doc_.Phrases.ZagolovokError = Line(5);

@@ -115,7 +115,6 @@ class FaultyDisk : public sys::Hook {
 
   int Before(const sys::Call& call) override {
     if (noHardLinks && call.kind == sys::CallKind::Link) return EPERM;
-    if (call.kind == sys::CallKind::Close) return 0;  // never refused; not a step of its own
     ++calls;
     if (failAt > 0 && (calls == failAt || (mode == Mode::StopFrom && calls > failAt))) return EIO;
     if (call.kind == sys::CallKind::Fsync) {
