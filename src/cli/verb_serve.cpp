@@ -15,6 +15,7 @@
 
 #include "browser/layer.h"
 #include "document/cp1251.h"
+#include "document/file_names.h"
 #include "document/save_journal.h"
 #include "server/host_names.h"
 #include "server/server_panel.h"
@@ -75,7 +76,7 @@ void PrintCore(std::FILE* out, const std::string& coreText) {
 int RunServe(const Args& args) {
   std::string dir;
   std::string host;
-  std::string document = "index.htm";
+  std::string document = kIndexPageName;
   int port = server::kDefaultPort;
   bool layer = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -193,7 +194,8 @@ int RunServe(const Args& args) {
     if (fds[0].revents & POLLIN) {
       signalfd_siginfo info{};
       if (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info) && info.ssi_signo == SIGHUP) {
-        if (server::Status s = panel.PressRestart(); !s.ok()) std::fprintf(stderr, "kvizor-cli: %s\n", s.error.c_str());
+        if (Status s = panel.PressRestart(); !s.ok())
+          std::fprintf(stderr, "kvizor-cli: %s\n", s.error().Describe().c_str());
         for (const std::string& message : panel.TakeMessages()) PrintCore(stderr, message);
         continue;
       }

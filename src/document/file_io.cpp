@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "document/text_util.h"
+
 namespace kvizor {
 
 // ---------------------------------------------------------------------------------------------------------
@@ -96,7 +98,7 @@ int Flock(int fd, int operation) {
 
 namespace {
 
-Failure Errno(const std::string& path) { return Failure{path, std::strerror(errno)}; }
+Failure Errno(const std::string& path) { return ErrnoFailure(path); }
 
 constexpr const char* kTemporarySuffix = ".tmp";
 
@@ -210,14 +212,14 @@ Result<FolderHandle> FolderHandle::Open(const std::string& pathUtf8) {
 
 Result<FolderHandle> FolderHandle::Sub(const std::string& name, bool create) const {
   const std::string path = JoinPath(path_, name);
-  if (!IsSingleName(name)) return Failure{path, std::strerror(EINVAL)};
+  if (!IsSingleName(name)) return ErrnoFailure(path, EINVAL);
   if (create && sys::MkdirAt(fd_, name.c_str(), 0755) != 0 && errno != EEXIST) return Errno(path);
   int fd = sys::OpenAt(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     // O_NOFOLLOW on a link gives ELOOP, or ENOTDIR with O_DIRECTORY: either way the link is what to name.
     struct stat st {};
     if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-      return Failure{path, std::strerror(ELOOP)};
+      return ErrnoFailure(path, ELOOP);
     return Errno(path);
   }
   return FolderHandle(fd, path);
@@ -226,7 +228,7 @@ Result<FolderHandle> FolderHandle::Sub(const std::string& name, bool create) con
 template <class Fill>
 Status FolderHandle::WriteThrough(const std::string& name, Fill&& fill, bool syncFolder) const {
   const std::string path = JoinPath(path_, name);
-  if (!IsSingleName(name)) return Failure{path, std::strerror(EINVAL)};
+  if (!IsSingleName(name)) return ErrnoFailure(path, EINVAL);
   std::string temp;
   int fd = -1;
   // A leftover from a killed save may hold a name; another name is tried rather than giving up.
@@ -287,7 +289,7 @@ Status FolderHandle::WriteLinesAtomically(const std::string& name, const std::ve
 
 Result<std::string> FolderHandle::ReadWholeFile(const std::string& name, std::size_t maxBytes) const {
   const std::string path = JoinPath(path_, name);
-  if (!IsSingleName(name)) return Failure{path, std::strerror(EINVAL)};
+  if (!IsSingleName(name)) return ErrnoFailure(path, EINVAL);
   // Without O_NONBLOCK a named pipe put where a picture or project file belongs would block the open
   // until some writer came, and the program with it; a regular file reads the same either way.
   int fd = sys::OpenAt(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -297,25 +299,25 @@ Result<std::string> FolderHandle::ReadWholeFile(const std::string& name, std::si
 
 Status FolderHandle::RemoveFileIfExists(const std::string& name) const {
   const std::string path = JoinPath(path_, name);
-  if (!IsSingleName(name)) return Failure{path, std::strerror(EINVAL)};
+  if (!IsSingleName(name)) return ErrnoFailure(path, EINVAL);
   if (sys::UnlinkAt(fd_, name.c_str(), 0) == 0 || errno == ENOENT) return std::nullopt;
   return Errno(path);
 }
 
 Status FolderHandle::Rename(const std::string& name, const FolderHandle& target, const std::string& to) const {
-  if (!IsSingleName(name) || !IsSingleName(to)) return Failure{JoinPath(path_, name), std::strerror(EINVAL)};
+  if (!IsSingleName(name) || !IsSingleName(to)) return ErrnoFailure(JoinPath(path_, name), EINVAL);
   if (sys::RenameAt(fd_, name.c_str(), target.fd_, to.c_str()) == 0) return std::nullopt;
   return Errno(JoinPath(path_, name));
 }
 
 Status FolderHandle::Link(const std::string& name, const FolderHandle& target, const std::string& to) const {
-  if (!IsSingleName(name) || !IsSingleName(to)) return Failure{JoinPath(path_, name), std::strerror(EINVAL)};
+  if (!IsSingleName(name) || !IsSingleName(to)) return ErrnoFailure(JoinPath(path_, name), EINVAL);
   if (sys::LinkAt(fd_, name.c_str(), target.fd_, to.c_str()) == 0) return std::nullopt;
   return Errno(JoinPath(path_, name));
 }
 
 Status FolderHandle::RemoveEmptyFolder(const std::string& name) const {
-  if (!IsSingleName(name)) return Failure{JoinPath(path_, name), std::strerror(EINVAL)};
+  if (!IsSingleName(name)) return ErrnoFailure(JoinPath(path_, name), EINVAL);
   if (sys::UnlinkAt(fd_, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return std::nullopt;
   return Errno(JoinPath(path_, name));
 }
@@ -374,14 +376,14 @@ Status FolderHandle::Sync() const {
 Status WriteFileAtomically(const std::string& path, std::string_view bytes) {
   auto [folder, name] = SplitPath(path);
   auto handle = FolderHandle::Open(folder);
-  if (!handle) return Failure{path, handle.error().reason};
+  if (!handle) return Failure{path, handle.error().reason, handle.error().code};
   return handle.value().WriteFileAtomically(name, bytes);
 }
 
 Status WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
   auto [folder, name] = SplitPath(path);
   auto handle = FolderHandle::Open(folder);
-  if (!handle) return Failure{path, handle.error().reason};
+  if (!handle) return Failure{path, handle.error().reason, handle.error().code};
   return handle.value().WriteLinesAtomically(name, lines);
 }
 
@@ -432,7 +434,7 @@ std::vector<std::string> ListHtmFiles(const std::string& folder) {
   for (std::string& name : handle.value().Names()) {
     if (name.size() < 5) continue;
     std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    ext = LowerAscii(ext);
     if (ext != ".htm") continue;
     if (!handle.value().HasFile(name)) continue;
     names.push_back(std::move(name));

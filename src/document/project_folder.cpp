@@ -71,7 +71,6 @@ std::string CreateProjectFolder(const std::string& currentFolderUtf8, const std:
 }
 
 namespace {
-constexpr const char* kBackgroundFileName = "fon.jpg";
 // A background picture file larger than this is no picture the settings window wrote.
 constexpr std::size_t kMaxBackgroundFile = 64u << 20;
 }  // namespace
@@ -81,7 +80,7 @@ Result<std::string> ReadBackgroundPicture(const std::string& projectFolderUtf8) 
   if (!project) return project.error();
   auto images = project.value().Sub(kImagesFolderName, false);
   if (!images) return images.error();
-  return images.value().ReadWholeFile(kBackgroundFileName, kMaxBackgroundFile);
+  return images.value().ReadWholeFile(kBackgroundPictureName, kMaxBackgroundFile);
 }
 
 Status WriteBackgroundPicture(const std::string& projectFolderUtf8, std::string_view jpegBytes) {
@@ -89,28 +88,26 @@ Status WriteBackgroundPicture(const std::string& projectFolderUtf8, std::string_
   if (!project) return project.error();
   auto images = project.value().Sub(kImagesFolderName, true);
   if (!images) return images.error();
-  return images.value().WriteFileAtomically(kBackgroundFileName, jpegBytes);
+  return images.value().WriteFileAtomically(kBackgroundPictureName, jpegBytes);
 }
 
 Status CopyBackgroundPicture(const std::string& fromFolderUtf8, const std::string& toFolderUtf8) {
   auto project = FolderHandle::Open(fromFolderUtf8);
   if (!project) return std::nullopt;
   auto images = project.value().Sub(kImagesFolderName, false);
-  if (!images || !images.value().HasFile(kBackgroundFileName)) return std::nullopt;  // a link is no picture
-  auto bytes = images.value().ReadWholeFile(kBackgroundFileName, kMaxBackgroundFile);
+  if (!images || !images.value().HasFile(kBackgroundPictureName)) return std::nullopt;  // a link is no picture
+  auto bytes = images.value().ReadWholeFile(kBackgroundPictureName, kMaxBackgroundFile);
   if (!bytes) return bytes.error();
   return WriteBackgroundPicture(toFolderUtf8, bytes.value());
 }
 
 Status WriteProjectFiles(const std::string& baseUtf8, const TestDocument& doc, ScriptTexts& texts,
                          GenerationPort& port) {
-  const std::string base =
-      baseUtf8.find(kPathSeparator) == std::string::npos ? JoinPath(doc.ProjectFolder, baseUtf8) : baseUtf8;
+  const std::string base = SplitPath(baseUtf8).first.empty() ? JoinPath(doc.ProjectFolder, baseUtf8) : baseUtf8;
   if (Status s = WriteLinesAtomically(base + kPageExtension, texts.PageScript)) return s;
   if (Status s = WriteFileAtomically(base + kProjectFileExtension, texts.PackedCode)) return s;
   if (!doc.CBVariant) return std::nullopt;
-  const auto cut = base.rfind(kPathSeparator);
-  const std::string folder = cut == std::string::npos ? std::string() : base.substr(0, cut == 0 ? 1 : cut);
+  const std::string folder = SplitPath(base).first;
   // Built after the page is on disk: the index lists the folder's pages, the one just written among them.
   std::vector<std::string> index = port.BuildIndexPage(doc, folder);
   if (Status s = WriteLinesAtomically(JoinPath(folder, kIndexPageName), index)) return s;

@@ -7,15 +7,13 @@
 
 #include "document/cp1251.h"
 #include "document/file_io.h"
+#include "document/file_names.h"
 #include "document/jpeg.h"
 #include "document/packed_code.h"
 #include "document/save_journal.h"
 #include "document/text_util.h"
 
 namespace kvizor {
-namespace {
-constexpr const char* kImagesFolder = "Images";
-}  // namespace
 
 const std::string& DamagedFileMessage() {
   static const std::string m = Win("Извините, файл с данными испорчен.");
@@ -87,8 +85,8 @@ std::string BackgroundLine(const PageBackground& bg) {
 // costs a read instead of a write and flush per picture.
 Status StorePicture(const FolderHandle& images, const std::string& name, const Picture& picture) {
   auto bytes = JpegBytesOf(picture);
-  if (auto* err = std::get_if<JpegError>(&bytes)) return Failure{JoinPath(images.path(), name), err->message};
-  const std::string& data = std::get<std::string>(bytes);
+  if (!bytes) return Failure{JoinPath(images.path(), name), bytes.error().reason};
+  const std::string& data = bytes.value();
   auto existing = images.ReadWholeFile(name, data.size());
   if (existing && existing.value() == data) return std::nullopt;
   // The folder is flushed once for all pictures, by the save before it commits.
@@ -174,7 +172,7 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
   if (writeFiles) {
     if (auto opened = FolderHandle::Open(options.pictureFolder)) {
       project = std::move(opened.value());
-      if (auto sub = project->Sub(kImagesFolder, false)) {
+      if (auto sub = project->Sub(kImagesFolderName, false)) {
         images = std::move(sub.value());
         existing = PictureFilesByLine(*images, suffix);
       }
@@ -216,7 +214,7 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
               if (!opened) return opened.error();
               project = std::move(opened.value());
             }
-            auto sub = project->Sub(kImagesFolder, true);
+            auto sub = project->Sub(kImagesFolderName, true);
             if (!sub) return sub.error();
             images = std::move(sub.value());
           }
@@ -258,7 +256,7 @@ class Reader {
     // linked "Images" gives no pictures, a linked picture counts as missing.
     if (folder_.empty()) return;
     if (auto project = FolderHandle::Open(folder_))
-      if (auto images = project.value().Sub(kImagesFolder, false)) images_ = std::move(images.value());
+      if (auto images = project.value().Sub(kImagesFolderName, false)) images_ = std::move(images.value());
   }
 
   void Run(const ProgressFn& progress) {
@@ -317,7 +315,7 @@ class Reader {
       doc_.Background.PicturePresent = true;
       doc_.Background.BindEnabled = true;
       if (after == "11") doc_.Background.Bind = true;
-      doc_.Background.Picture = ReadPicture("fon.jpg");
+      doc_.Background.Picture = ReadPicture(kBackgroundPictureName);
       if (!doc_.Background.Picture) reporter_.Message(MissingBackgroundMessage());
     }
   }
@@ -335,9 +333,9 @@ class Reader {
     const std::size_t fileBytes = bytes.value().size();
     const long long pixelsLeft = static_cast<long long>((pictureBudget_ - fileBytes) / 3);
     auto decoded = DecodeJpeg(bytes.value(), std::min(kMaxPicturePixels, pixelsLeft));
-    if (auto* image = std::get_if<RasterImage>(&decoded)) {
-      pictureBudget_ -= fileBytes + image->rgb.size();
-      picture = MakePictureFromJpeg(std::move(*image), std::move(bytes.value()));
+    if (decoded) {
+      pictureBudget_ -= fileBytes + decoded.value().rgb.size();
+      picture = MakePictureFromJpeg(std::move(decoded.value()), std::move(bytes.value()));
     }
     return picture;
   }
@@ -366,8 +364,9 @@ class Reader {
       line.Format.Nachert = Number(lb);
       line.Format.Vyravniv = Number(lb + 1);
       line.Format.Shrift = FontIndexOf(Line(lb + 2));
-      const std::string_view razmer = Line(lb + 3);
-      line.Format.Razmer = razmer == "07" ? std::string("7") : std::string(razmer);
+      // The size is a number like the others; held as its plain decimal text, "07" is "7" again and a
+      // size the controls do not offer (11, say) stays the number it is.
+      line.Format.Razmer = std::to_string(Number(lb + 3));
       line.Format.ColorShrift = Number(lb + 4);
     }
   }
@@ -424,8 +423,8 @@ class Reader {
 
 }  // namespace
 
-bool LoadSummaryText(const std::string& summary, const std::string& folder, TestDocument& doc,
-                     const FontCatalog& fonts, LoadReporter& reporter, const LoadOptions& options) {
+Status LoadSummaryText(const std::string& summary, const std::string& folder, TestDocument& doc,
+                       const FontCatalog& fonts, LoadReporter& reporter, const LoadOptions& options) {
   const std::vector<std::string_view> lines = SplitLineViews(summary);
   const bool variantsBefore = doc.CBVariant;
   try {
@@ -435,13 +434,13 @@ bool LoadSummaryText(const std::string& summary, const std::string& folder, Test
     ResetDocument(doc);
     doc.CBVariant = variantsBefore;
     reporter.Message(DamagedFileMessage());
-    return false;
+    return Failure{std::string(), Cp1251ToUtf8(DamagedFileMessage())};
   }
-  return true;
+  return std::nullopt;
 }
 
-bool LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatalog& fonts, LoadReporter& reporter,
-                     ScriptTexts* texts, const LoadOptions& options) {
+Status LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatalog& fonts, LoadReporter& reporter,
+                       ScriptTexts* texts, const LoadOptions& options) {
   ResetDocument(doc, texts);
   {
     // A save that was cut off in this folder is rolled back before anything of the folder is read.
@@ -453,12 +452,12 @@ bool LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatal
   auto bytes = ReadWholeFile(path, kMaxProjectFile);
   if (!bytes) {
     reporter.Message(DamagedFileMessage());
-    return false;
+    return bytes.error();
   }
   auto unpacked = UnpackPackedCode(bytes.value(), options.progress);
   if (!unpacked) {
     reporter.Message(DamagedFileMessage());
-    return false;
+    return Failure{path, unpacked.error().reason};
   }
   const std::string previousName = doc.NameProject, previousFolder = doc.ProjectFolder;
   auto [folder, fileName] = SplitPath(path);
@@ -472,17 +471,17 @@ bool LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatal
   auto name = Utf8ToCp1251(stemUtf8);
   doc.NameProject = name ? *name : std::string();
   doc.ProjectFolder = folder;
-  if (!LoadSummaryText(unpacked.value(), folder, doc, fonts, reporter, options)) {
+  if (Status damaged = LoadSummaryText(unpacked.value(), folder, doc, fonts, reporter, options)) {
     doc.NameProject = previousName;
     doc.ProjectFolder = previousFolder;
-    return false;
+    return Failure{path, damaged->reason};
   }
   doc.LoadedFromFile = true;
   if (texts) {
     texts->PackedCode = std::move(bytes.value());
     texts->SummaryText = SplitLines(unpacked.value());
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace kvizor

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "document/cp1251.h"
+#include "document/file_names.h"
 #include "document/summary_text.h"
 #include "generator/page_text.h"
 #include "generator/script_literal.h"
@@ -14,15 +15,12 @@ namespace {
 // Follows the script version in the page's credit comment.
 constexpr const char* kCredit = "KVIZOR";
 
-const std::string& TypedAnswerMark() {
-  static const std::string mark = Win("строка");
-  return mark;
-}
+bool IsTypedAnswer(const Question& q) { return KindOf(q.VoprNomPravOtv) == QuestionKind::TypedAnswer; }
+bool IsMultipleChoice(const Question& q) { return KindOf(q.VoprNomPravOtv) == QuestionKind::MultipleChoice; }
+bool IsSingleChoice(const Question& q) { return KindOf(q.VoprNomPravOtv) == QuestionKind::SingleChoice; }
 
-bool IsTypedAnswer(const Question& q) { return q.VoprNomPravOtv == TypedAnswerMark(); }
-bool IsMultipleChoice(const Question& q) { return q.VoprNomPravOtv.size() == 5; }
-
-// The six values every style declaration and inline style of a line is built from.
+// The six values every style declaration and inline style of a line is built from. The two that come from
+// stored text (the size and the font name) are already escaped for a style.
 struct LineStyle {
   std::string colour;
   std::string align;
@@ -42,58 +40,85 @@ LineStyle StyleOf(const LineFormat& f, const FontCatalog& fonts) {
     default: break;
   }
   s.weight = IsBold(f.Nachert) ? "bold;" : "normal;";
-  s.size = f.Razmer + "px;";
+  s.size = InScriptLiteral(f.Razmer, ScriptLiteral::StyleValue) + "px;";
   s.style = IsItalic(f.Nachert) ? "italic;" : "normal;";
-  s.family = fonts.FontNameOf(f.Shrift);
+  s.family = InScriptLiteral(fonts.FontNameOf(f.Shrift), ScriptLiteral::StyleValue);
   return s;
 }
 
-// The markup of one character in a single-quoted script literal. Characters are written one at a time, so a
-// run of spaces stays plain spaces, and so each byte always gives the same markup: a table per system.
-const std::string& CharacterMarkup(unsigned char c, PageSystem system) {
+// The page text of one character. Characters are written one at a time, so a run of spaces stays plain
+// spaces, and so each byte always gives the same markup: a table per system, with the length the markup
+// takes once it is made safe for a single-quoted literal.
+struct CharacterPiece {
+  std::string markup;
+  std::size_t inLiteral = 0;
+};
+const CharacterPiece& CharacterMarkup(unsigned char c, PageSystem system) {
   static const auto tables = [] {
-    std::array<std::array<std::string, 256>, 2> t;
+    std::array<std::array<CharacterPiece, 256>, 2> t;
     for (int unicode = 0; unicode < 2; ++unicode)
-      for (int b = 0; b < 256; ++b)
-        t[unicode][b] = InScriptLiteral(PageTextOf(std::string(1, static_cast<char>(b)),
-                                                   unicode ? PageSystem::RBSystem4 : PageSystem::RBSystem3),
-                                        ScriptLiteral::SingleQuotedMarkup);
+      for (int b = 0; b < 256; ++b) {
+        CharacterPiece& piece = t[unicode][b];
+        piece.markup = PageTextOf(std::string(1, static_cast<char>(b)),
+                                  unicode ? PageSystem::RBSystem4 : PageSystem::RBSystem3);
+        piece.inLiteral = InScriptLiteral(piece.markup, ScriptLiteral::SingleQuotedMarkup).size();
+      }
     return t;
   }();
   return tables[system == PageSystem::RBSystem4 ? 1 : 0][c];
 }
 
-// Appends the line's text with its pictures, as markup for a single-quoted script literal. The markup is
-// measured first and built in place: a line of millions of characters is neither grown step by step nor
-// copied once more to be escaped.
+// Appends the line's text with its pictures, as markup made safe for a single-quoted script literal. The
+// markup is measured first and built in place, a piece at a time: a line of millions of characters is
+// neither grown step by step nor held a second time to be made safe.
 void AppendLineContent(std::string& out, const TestLine& line, int lineIndex, int questionIndex,
                        const std::string& variantSuffix, PageSystem system) {
   const std::string& text = line.Text;
   auto picture = [&](std::size_t k, const PictureSlot& slot) {
-    return InScriptLiteral("<img src=\"Images/" + PictureStemOf(lineIndex, questionIndex, static_cast<int>(k), variantSuffix) +
-                               ".jpg\" width=\"" + std::to_string(slot.Width) + "\" height=\"" +
-                               std::to_string(slot.Height) + "\">",
-                           ScriptLiteral::SingleQuotedMarkup);
+    return "<img src=" +
+           Quoted(std::string(kImagesFolderName) + "/" +
+                  PictureStemOf(lineIndex, questionIndex, static_cast<int>(k), variantSuffix) + ".jpg") +
+           " width=" + Quoted(std::to_string(slot.Width)) + " height=" + Quoted(std::to_string(slot.Height)) + ">";
   };
   std::size_t size = 0;
-  for (unsigned char c : text) size += CharacterMarkup(c, system).size();
+  for (unsigned char c : text) size += CharacterMarkup(c, system).inLiteral;
   for (const SlotList::Entry& e : line.Pictures.Filled())
-    if (e.index < text.size() && e.slot.HasPicture()) size += picture(e.index, e.slot).size();
-  out.reserve(out.size() + size + 16);
+    if (e.index < text.size() && e.slot.HasPicture())
+      size += InScriptLiteral(picture(e.index, e.slot), ScriptLiteral::SingleQuotedMarkup).size();
+  out.reserve(out.size() + size + 64);
+
+  // Making markup safe looks a few characters ahead of a "<" (to "</script", say), so the markup is made
+  // safe in chunks that never end within that reach of a "<": the result is the same as for the whole.
+  constexpr std::size_t kChunk = 1 << 16;
+  constexpr std::size_t kLookAhead = 16;  // more than the longest sequence looked for
+  std::string pending;
+  auto makeSafe = [&](bool last) {
+    if (!last && pending.size() < kChunk + 2 * kLookAhead) return;
+    std::size_t cut = pending.size();
+    if (!last) {
+      cut -= kLookAhead;
+      const auto lt = pending.find('<', cut - kLookAhead);
+      if (lt != std::string::npos && lt < cut) cut = lt;
+    }
+    out += InScriptLiteral(pending.substr(0, cut), ScriptLiteral::SingleQuotedMarkup);
+    pending.erase(0, cut);
+  };
   std::size_t k = 0;
+  auto characters = [&](std::size_t until) {
+    for (; k < until; ++k) {
+      pending += CharacterMarkup(static_cast<unsigned char>(text[k]), system).markup;
+      makeSafe(false);
+    }
+  };
   for (const SlotList::Entry& e : line.Pictures.Filled()) {
     if (e.index >= text.size()) break;
     if (!e.slot.HasPicture()) continue;
-    for (; k < e.index; ++k) out += CharacterMarkup(static_cast<unsigned char>(text[k]), system);
-    out += picture(e.index, e.slot);
+    characters(e.index);
+    pending += picture(e.index, e.slot);
+    makeSafe(false);
   }
-  for (; k < text.size(); ++k) out += CharacterMarkup(static_cast<unsigned char>(text[k]), system);
-}
-
-// An accepted answer is its answer line without the trailing space every non-empty line ends with.
-std::string AcceptedAnswer(const TestLine& line) {
-  if (line.Text.empty()) return {};
-  return line.Text.substr(0, line.Text.size() - 1);
+  characters(text.size());
+  makeSafe(true);
 }
 
 class DynamicPageWriter {
@@ -183,7 +208,8 @@ class DynamicPageWriter {
     Add("    BODY {");
     const PageBackground& bg = doc_.Background;
     if (bg.ColourOn) Add("      BACKGROUND-COLOR      : " + ColourNameOf(bg.ColourIndex) + ";");
-    if (bg.PicturePresent) Add("      BACKGROUND-IMAGE      : url(Images/fon.jpg);");
+    if (bg.PicturePresent)
+      Add(std::string("      BACKGROUND-IMAGE      : url(") + kImagesFolderName + "/" + kBackgroundPictureName + ");");
     Add("      BACKGROUND-ATTACHMENT : scrool;}");
     Add("</STYLE>");
   }
@@ -275,8 +301,9 @@ class DynamicPageWriter {
   std::string LineMarkup(std::string head, const Question& question, int q, int lineIndex) const {
     const TestLine& line = question.Lines[static_cast<std::size_t>(lineIndex)];
     const LineStyle s = StyleOf(line.Format, fonts_);
-    head += "= '<div style=\" color: " + s.colour + ";" + " text-align: " + s.align + " font-weight: " + s.weight +
-            " font-size: " + s.size + " font-style: " + s.style + " font-family: " + s.family + ";\">";
+    const std::string style = " color: " + s.colour + ";" + " text-align: " + s.align + " font-weight: " + s.weight +
+                              " font-size: " + s.size + " font-style: " + s.style + " font-family: " + s.family + ";";
+    head += "= '<div style=\"" + InScriptLiteral(style, ScriptLiteral::SingleQuotedMarkup) + "\">";
     AppendLineContent(head, line, lineIndex, q - 1, variantSuffix_, system_);
     head += "</div>';";
     return head;
@@ -285,9 +312,11 @@ class DynamicPageWriter {
   std::string TextFieldValue(const Question& question, int q) const {
     const LineStyle head = StyleOf(question.Lines[0].Format, fonts_);
     const std::string colour = ColourNameOf(question.Lines[1].Format.ColorShrift);
-    return "= '<input style=\" color: " + colour + ";" + " text-align: " + head.align + " font-weight: " +
-           head.weight + " font-size: " + head.size + " font-style: " + head.style + " font-family: " +
-           head.family + ";\" size=\"25\" type=\"text\" name=\"T" + std::to_string(q) + "\">';";
+    const std::string style = " color: " + colour + ";" + " text-align: " + head.align + " font-weight: " +
+                              head.weight + " font-size: " + head.size + " font-style: " + head.style +
+                              " font-family: " + head.family + ";";
+    return "= '<input style=\"" + InScriptLiteral(style, ScriptLiteral::SingleQuotedMarkup) +
+           "\" size=\"25\" type=\"text\" name=\"T" + std::to_string(q) + "\">';";
   }
 
   void WriteQuestionData() {
@@ -306,7 +335,7 @@ class DynamicPageWriter {
       for (int k = 1; k <= kMaxAnswerLines; ++k) {
         std::string value = kEmpty;
         if (k <= m && !typed) {
-          if (question.VoprNomPravOtv.size() == 1)
+          if (IsSingleChoice(question))
             value = std::string(R"~(= '<input onclick="rC()" TYPE="radio" NAME="R" VALUE=")~") +
                     (IsCorrectLine(k, question.VoprNomPravOtv) ? "1" : "0") + "\">';";
           else
@@ -397,12 +426,15 @@ class DynamicPageWriter {
     AddErrorRaise(q);
     std::string conditions;
     for (int v = 1; v <= question.VoprKolVariant && v <= kMaxAnswerLines; ++v) {
-      if (v > 1) conditions += " && ";
       const char digit = question.VoprNomPravOtv[static_cast<std::size_t>(v - 1)];
-      conditions += "C" + std::to_string(v) + ".checked == " + (digit == '1' ? "true" : digit == '0' ? "false" : "");
+      // A mark that is neither "0" nor "1" (a hand-edited file) prescribes nothing; a comparison with
+      // nothing after it would be a syntax error that stops the whole script.
+      if (digit != '0' && digit != '1') continue;
+      if (!conditions.empty()) conditions += " && ";
+      conditions += "C" + std::to_string(v) + ".checked == " + (digit == '1' ? "true" : "false");
     }
-    // Without answer lines there is no box to get wrong; an empty condition would be a syntax error
-    // that stops the whole script.
+    // Without answer lines (or marks) there is no box to get wrong; an empty condition would be a syntax
+    // error too.
     if (conditions.empty()) conditions = "true";
     Add("      if ((irnd==" + std::to_string(q) + ") && (" + conditions + ScoreTail());
   }

@@ -20,7 +20,7 @@ using testing_support::WriteFile;
 
 // A real 8 x 8 JPEG whose frame header claims width x height.
 std::string ClaimingJpeg(int width, int height) {
-  std::string jpeg = std::get<std::string>(EncodeJpeg(TestImage(8, 8), 80));
+  std::string jpeg = EncodeJpeg(TestImage(8, 8), 80).value();
   for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
     if (static_cast<unsigned char>(jpeg[i]) == 0xFF && static_cast<unsigned char>(jpeg[i + 1]) == 0xC0) {
       jpeg[i + 5] = static_cast<char>(height >> 8);
@@ -33,12 +33,12 @@ std::string ClaimingJpeg(int width, int height) {
 }
 
 TEST(PictureLimits, AHeaderClaimingTooManyPixelsIsRefusedBeforeDecoding) {
-  EXPECT_TRUE(std::holds_alternative<JpegError>(DecodeJpeg(ClaimingJpeg(30000, 30000))));
-  EXPECT_TRUE(std::holds_alternative<JpegError>(DecodeJpeg(ClaimingJpeg(20, 20), 20 * 20 - 1)));
+  EXPECT_TRUE(!DecodeJpeg(ClaimingJpeg(30000, 30000)).ok());
+  EXPECT_TRUE(!DecodeJpeg(ClaimingJpeg(20, 20), 20 * 20 - 1).ok());
   // At the limit the picture is decoded; the data the header promised but the file lacks reads as grey.
   auto decoded = DecodeJpeg(ClaimingJpeg(20, 20), 20 * 20);
-  ASSERT_TRUE(std::holds_alternative<RasterImage>(decoded));
-  EXPECT_EQ(std::get<RasterImage>(decoded).width, 20);
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded.value().width, 20);
 }
 
 // One question whose line names the given stems, one per character.
@@ -59,12 +59,12 @@ TEST(PictureLimits, AFileIsDecodedOncePerLoadAndThePicturesShareOneBudget) {
   ScratchFolder dir;
   std::filesystem::create_directories(dir.Sub("Images"));
   for (const char* name : {"A", "B", "C"})
-    WriteFile(dir.Sub(std::string("Images/") + name + ".jpg"), std::get<std::string>(EncodeJpeg(TestImage(10, 10), 80)));
+    WriteFile(dir.Sub(std::string("Images/") + name + ".jpg"), EncodeJpeg(TestImage(10, 10), 80).value());
 
   // Eight slots naming one file hold one picture between them.
   TestDocument doc;
   RecordingReporter reporter;
-  ASSERT_TRUE(LoadSummaryText(SummaryNaming(std::vector<std::string>(8, "A")), dir.path(), doc, {}, reporter));
+  ASSERT_TRUE(LoadSummaryText(SummaryNaming(std::vector<std::string>(8, "A")), dir.path(), doc, {}, reporter).ok());
   const SlotList& slots = doc.Questions[0].Lines[0].Pictures;
   ASSERT_EQ(slots.FilledCount(), 8u);
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(slots[i].Bitmap, slots[0].Bitmap) << i;
@@ -77,7 +77,7 @@ TEST(PictureLimits, AFileIsDecodedOncePerLoadAndThePicturesShareOneBudget) {
   options.pictureBudgetBytes = 2 * onePicture + onePicture / 2;
   TestDocument limited;
   RecordingReporter limitedReporter;
-  ASSERT_TRUE(LoadSummaryText(SummaryNaming({"A", "B", "C", "A", "C"}), dir.path(), limited, {}, limitedReporter, options));
+  ASSERT_TRUE(LoadSummaryText(SummaryNaming({"A", "B", "C", "A", "C"}), dir.path(), limited, {}, limitedReporter, options).ok());
   const SlotList& kept = limited.Questions[0].Lines[0].Pictures;
   EXPECT_TRUE(kept[0].HasPicture());
   EXPECT_TRUE(kept[1].HasPicture());

@@ -320,7 +320,7 @@ TEST(SaveJournal, ACutOffSaveIsRolledBackWithOneMessageAndLeftoversGo) {
   WriteFile(dir.Sub(".kvizor-undo-journal/0"), "old project file");
   RecordingReporter reporter;
   TestDocument doc;
-  EXPECT_FALSE(LoadProjectFile(dir.Sub("T.qtx"), doc, kFonts, reporter));  // not a real project file
+  EXPECT_FALSE(LoadProjectFile(dir.Sub("T.qtx"), doc, kFonts, reporter).ok());  // not a real project file
   EXPECT_EQ(reporter.messages, std::vector<std::string>{DamagedFileMessage()});
   EXPECT_FALSE(fs::exists(dir.Sub(".kvizor-undo-journal")));
 }
@@ -361,7 +361,7 @@ TEST(SaveJournal, NothingOutsideTheFolderIsReadWrittenOrDeleted) {
   ScratchFolder dir;
   const std::string outside = dir.Sub("outside");
   fs::create_directories(outside);
-  const std::string jpeg = std::get<std::string>(EncodeJpeg(TestImage(8, 8), 80));
+  const std::string jpeg = EncodeJpeg(TestImage(8, 8), 80).value();
   WriteFile(outside + "/I_0_0_0.jpg", jpeg);
   WriteFile(outside + "/I_1_0_0.jpg", jpeg);
   WriteFile(outside + "/secret.jpg", jpeg);

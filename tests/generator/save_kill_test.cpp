@@ -209,7 +209,7 @@ TEST(SaveKill, EveryKillLeavesOneWholeVersionOnceTheFolderIsOpened) {
         void Message(const std::string& m) override { to_.push_back(m); }
         std::vector<std::string>& to_;
       } reporter(shown);
-      ASSERT_TRUE(LoadProjectFile(folder + "/Kill.qtx", reopened, kFonts, reporter));
+      ASSERT_TRUE(LoadProjectFile(folder + "/Kill.qtx", reopened, kFonts, reporter).ok());
     }
     const auto now = Snapshot(folder);
     const bool isCurrent = now == (current == 'A' ? versionA : versionB);
