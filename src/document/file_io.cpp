@@ -23,6 +23,18 @@ namespace {
 
 std::atomic<Hook*> hook{nullptr};
 
+Call Make(CallKind kind, int fd, std::string_view name = {}, int targetFd = -1, std::string_view target = {},
+          int flags = 0) {
+  Call call;
+  call.kind = kind;
+  call.fd = fd;
+  call.name = name;
+  call.targetFd = targetFd;
+  call.target = target;
+  call.flags = flags;
+  return call;
+}
+
 // Runs one call through the hook: the hook may fail it with an errno value before it runs.
 template <class F>
 long Through(const Call& call, F&& run) {
@@ -48,17 +60,17 @@ long Through(const Call& call, F&& run) {
 void SetHook(Hook* h) { hook.store(h, std::memory_order_release); }
 
 int OpenAt(int dirFd, const char* name, int flags, mode_t mode) {
-  return static_cast<int>(Through(Call{CallKind::Open, dirFd, name, -1, {}, flags},
+  return static_cast<int>(Through(Make(CallKind::Open, dirFd, name, -1, {}, flags),
                                   [&] { return static_cast<long>(::openat(dirFd, name, flags, mode)); }));
 }
 ssize_t Read(int fd, void* buffer, std::size_t size) {
-  return Through(Call{CallKind::Read, fd}, [&] { return static_cast<long>(::read(fd, buffer, size)); });
+  return Through(Make(CallKind::Read, fd), [&] { return static_cast<long>(::read(fd, buffer, size)); });
 }
 ssize_t Write(int fd, const void* buffer, std::size_t size) {
-  return Through(Call{CallKind::Write, fd}, [&] { return static_cast<long>(::write(fd, buffer, size)); });
+  return Through(Make(CallKind::Write, fd), [&] { return static_cast<long>(::write(fd, buffer, size)); });
 }
 int Fsync(int fd) {
-  return static_cast<int>(Through(Call{CallKind::Fsync, fd}, [&] { return static_cast<long>(::fsync(fd)); }));
+  return static_cast<int>(Through(Make(CallKind::Fsync, fd), [&] { return static_cast<long>(::fsync(fd)); }));
 }
 int Close(int fd) {
   // A close is never refused: the descriptor would leak. The hook only watches it.
@@ -66,29 +78,29 @@ int Close(int fd) {
   const int result = ::close(fd);
   if (h) {
     const int saved = errno;
-    h->After(Call{CallKind::Close, fd}, result);
+    h->After(Make(CallKind::Close, fd), result);
     errno = saved;
   }
   return result;
 }
 int RenameAt(int fromDir, const char* from, int toDir, const char* to) {
-  return static_cast<int>(Through(Call{CallKind::Rename, fromDir, from, toDir, to},
+  return static_cast<int>(Through(Make(CallKind::Rename, fromDir, from, toDir, to),
                                   [&] { return static_cast<long>(::renameat(fromDir, from, toDir, to)); }));
 }
 int LinkAt(int fromDir, const char* from, int toDir, const char* to) {
-  return static_cast<int>(Through(Call{CallKind::Link, fromDir, from, toDir, to},
+  return static_cast<int>(Through(Make(CallKind::Link, fromDir, from, toDir, to),
                                   [&] { return static_cast<long>(::linkat(fromDir, from, toDir, to, 0)); }));
 }
 int UnlinkAt(int dirFd, const char* name, int flags) {
-  return static_cast<int>(Through(Call{CallKind::Unlink, dirFd, name, -1, {}, flags},
+  return static_cast<int>(Through(Make(CallKind::Unlink, dirFd, name, -1, {}, flags),
                                   [&] { return static_cast<long>(::unlinkat(dirFd, name, flags)); }));
 }
 int MkdirAt(int dirFd, const char* name, mode_t mode) {
-  return static_cast<int>(Through(Call{CallKind::Mkdir, dirFd, name},
+  return static_cast<int>(Through(Make(CallKind::Mkdir, dirFd, name),
                                   [&] { return static_cast<long>(::mkdirat(dirFd, name, mode)); }));
 }
 int Flock(int fd, int operation) {
-  return static_cast<int>(Through(Call{CallKind::Flock, fd, {}, -1, {}, operation},
+  return static_cast<int>(Through(Make(CallKind::Flock, fd, {}, -1, {}, operation),
                                   [&] { return static_cast<long>(::flock(fd, operation)); }));
 }
 

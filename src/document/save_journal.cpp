@@ -296,13 +296,14 @@ Result<std::unique_ptr<SaveGuard>> SaveGuard::Begin(const std::string& projectFo
     guard->images_ = std::move(images.value());
     plan.imagesExisted = true;
     for (const std::string& name : guard->images_.Names())
-      if (!IsHidden(name) && guard->images_.HasFile(name)) plan.entries.push_back(Entry{kImagesFolderIndex, name});
+      if (!IsHidden(name) && guard->images_.HasFile(name)) plan.entries.push_back(Entry{kImagesFolderIndex, name, false, {}});
   } else if (folder.HasEntry(kImagesFolder)) {
     // A link or something else where the pictures belong: no save may go there.
     return folder.Sub(kImagesFolder, false).error();
   }
   for (const std::string& path : filesUtf8) {
-    auto [folderPath, name] = SplitPath(path);
+    const auto [folderPath, fileName] = SplitPath(path);
+    const std::string& name = fileName;
     auto opened = FolderHandle::Open(folderPath);
     if (!opened) continue;  // the save cannot write there either, and will say so
     int index = kProjectFolderIndex;
@@ -319,7 +320,7 @@ Result<std::unique_ptr<SaveGuard>> SaveGuard::Begin(const std::string& projectFo
     if (std::any_of(plan.entries.begin(), plan.entries.end(),
                     [&](const Entry& e) { return e.folder == index && e.name == name; }))
       continue;
-    plan.entries.push_back(Entry{index, name});
+    plan.entries.push_back(Entry{index, name, false, {}});
   }
 
   // Only now is anything written: the journal folder, the kept files, then the record.

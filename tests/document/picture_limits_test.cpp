@@ -18,6 +18,8 @@ using testing_support::ScratchFolder;
 using testing_support::TestImage;
 using testing_support::WriteFile;
 
+const FontCatalog kFonts{};
+
 // A real 8 x 8 JPEG whose frame header claims width x height.
 std::string ClaimingJpeg(int width, int height) {
   std::string jpeg = EncodeJpeg(TestImage(8, 8), 80).value();
@@ -64,7 +66,7 @@ TEST(PictureLimits, AFileIsDecodedOncePerLoadAndThePicturesShareOneBudget) {
   // Eight slots naming one file hold one picture between them.
   TestDocument doc;
   RecordingReporter reporter;
-  ASSERT_TRUE(LoadSummaryText(SummaryNaming(std::vector<std::string>(8, "A")), dir.path(), doc, {}, reporter).ok());
+  ASSERT_TRUE(LoadSummaryText(SummaryNaming(std::vector<std::string>(8, "A")), dir.path(), doc, kFonts, reporter).ok());
   const SlotList& slots = doc.Questions[0].Lines[0].Pictures;
   ASSERT_EQ(slots.FilledCount(), 8u);
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(slots[i].Bitmap, slots[0].Bitmap) << i;
@@ -77,7 +79,7 @@ TEST(PictureLimits, AFileIsDecodedOncePerLoadAndThePicturesShareOneBudget) {
   options.pictureBudgetBytes = 2 * onePicture + onePicture / 2;
   TestDocument limited;
   RecordingReporter limitedReporter;
-  ASSERT_TRUE(LoadSummaryText(SummaryNaming({"A", "B", "C", "A", "C"}), dir.path(), limited, {}, limitedReporter, options).ok());
+  ASSERT_TRUE(LoadSummaryText(SummaryNaming({"A", "B", "C", "A", "C"}), dir.path(), limited, kFonts, limitedReporter, options).ok());
   const SlotList& kept = limited.Questions[0].Lines[0].Pictures;
   EXPECT_TRUE(kept[0].HasPicture());
   EXPECT_TRUE(kept[1].HasPicture());
