@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -277,6 +278,8 @@ TEST_F(SaveFaults, AStopAtAnyStepIsRolledBackOrCompleteOnceTheFolderIsOpened) {
       fs::remove_all(fs::path(folder).parent_path());
     }
   }
+  std::printf("save stopped at each of %ld calls (and again without hard links): %d rolled back, %d complete\n",
+              callsPerSave, rolledBack, completed);
   // Both ends are reached: stops before the journal's removal roll back, later ones keep the new version.
   EXPECT_GT(rolledBack, 0);
   EXPECT_GT(completed, 0);
