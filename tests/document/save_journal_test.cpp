@@ -328,6 +328,33 @@ TEST(SaveJournal, ACutOffSaveIsRolledBackWithOneMessageAndLeftoversGo) {
   EXPECT_FALSE(fs::exists(dir.Sub(".kvizor-undo-journal")));
 }
 
+TEST(SaveJournal, ASaveRollsBackACutOffOneFirstAndSaysSo) {
+  ScratchFolder dir;
+  Project p(dir.path());
+  p.ctl.NameFieldClicked();
+  ASSERT_TRUE(p.ctl.NameFieldEdited("T"));
+  ASSERT_EQ(p.ctl.CreateProject(), CommandOutcome::Done);
+  MakeVersion(p.doc, 'A');
+  ASSERT_EQ(p.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+  // Another program's save of this folder was killed after it had replaced the project file.
+  const std::string saved = ReadFile(dir.Sub("T/T.qtx"));
+  fs::create_directories(dir.Sub("T/.kvizor-undo-journal"));
+  WriteFile(dir.Sub("T/.kvizor-undo-journal/0"), saved);
+  WriteFile(dir.Sub("T/.kvizor-undo-journal/journal"), "kvizor save journal 1\nimages 1\nkeep 0 0 T.qtx\nend\n");
+  WriteFile(dir.Sub("T/T.qtx"), "half of another version");
+  WriteFile(dir.Sub("T/Images/I_5_5_0.jpg"), "a picture of that version");
+
+  MakeVersion(p.doc, 'B');
+  ASSERT_EQ(p.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+  EXPECT_EQ(p.messages, std::vector<std::string>{RolledBackSaveMessage()});
+  EXPECT_FALSE(fs::exists(dir.Sub("T/Images/I_5_5_0.jpg")));
+  EXPECT_EQ(HiddenEntries(dir.Sub("T")), std::vector<std::string>());
+  Project q(dir.path());
+  ASSERT_TRUE(q.ctl.OpenProject(dir.Sub("T/T.qtx")));
+  EXPECT_EQ(q.doc.Phrases.Zagolovok, "version B");
+  EXPECT_TRUE(q.messages.empty());
+}
+
 TEST(SaveJournal, TheFolderHoldsOneSavesWorthOfBackupAtMost) {
   ScratchFolder dir;
   Project p(dir.path());
