@@ -16,12 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include "document/file_commands.h"
+#include "authoring/file_commands.h"
 #include "document/file_io.h"
 #include "document/save_journal.h"
 #include "generator/generation.h"
 
-namespace kvizor {
+namespace kvizor::authoring {
 namespace {
 
 namespace fs = std::filesystem;
@@ -238,4 +238,4 @@ TEST(SaveKill, EveryKillLeavesOneWholeVersionOnceTheFolderIsOpened) {
 }
 
 }  // namespace
-}  // namespace kvizor
+}  // namespace kvizor::authoring

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "document/cp1251.h"
-#include "document/file_commands.h"
+#include "authoring/file_commands.h"
 #include "document/file_io.h"
 #include "document/jpeg.h"
 #include "document/packed_code.h"
@@ -22,7 +22,7 @@
 #include "document/save_journal.h"
 #include "test_support.h"
 
-namespace kvizor {
+namespace kvizor::authoring {
 namespace {
 
 namespace fs = std::filesystem;
@@ -508,4 +508,4 @@ TEST(ProjectNames, ADigitFirstNameIsRefusedWithVariantsWhereverItIsGiven) {
 }
 
 }  // namespace
-}  // namespace kvizor
+}  // namespace kvizor::authoring
