@@ -16,6 +16,7 @@
 #include "browser/layer.h"
 #include "document/cp1251.h"
 #include "document/file_names.h"
+#include "document/save_journal.h"
 #include "server/host_names.h"
 #include "server/server_panel.h"
 #include "server/web_server.h"
@@ -119,16 +120,20 @@ int RunServe(const Args& args) {
   }
 
   // Before any thread exists, so that every thread inherits the mask and only the signalfd sees them.
+  // SIGHUP is the panel's "Обновить".
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   const int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
 
   EventQueue queue;
   server::TWebServer webServer;
   server::ServerPanel panel(webServer, port);
+  // A project folder that a save cut off is rolled back before its pages go to the class.
+  panel.SetFolderCheck([](const std::string& folder) { return RecoverInterruptedSave(folder); });
   webServer.SetListenAddress(host.empty() ? "0.0.0.0" : host);
   if (layer) {
     webServer.SetPageLayer(server::PageLayer{
@@ -165,6 +170,7 @@ int RunServe(const Args& args) {
   if (auto corePage = Utf8ToCp1251(page)) {
     panel.PressOpen(*corePage, server::kOpenDialogPageEntry);
   } else {
+    if (std::string note = RecoverInterruptedSave(dir); !note.empty()) PrintCore(stderr, note);
     webServer.SetMainDocument(server::PageFileName(document));
     webServer.SetServedFolder(dir);
   }
@@ -185,7 +191,16 @@ int RunServe(const Args& args) {
     pollfd fds[2] = {{signalFd, POLLIN, 0}, {queue.fd(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents & POLLIN) queue.RunPending();
-    if (fds[0].revents & POLLIN) break;
+    if (fds[0].revents & POLLIN) {
+      signalfd_siginfo info{};
+      if (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info) && info.ssi_signo == SIGHUP) {
+        if (Status s = panel.PressRestart(); !s.ok())
+          std::fprintf(stderr, "kvizor-cli: %s\n", s.error().Describe().c_str());
+        for (const std::string& message : panel.TakeMessages()) PrintCore(stderr, message);
+        continue;
+      }
+      break;
+    }
   }
   panel.PressStartStop(false);  // switches off: stops listening and closes every connection
   queue.RunPending();

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "browser/layer.h"
+#include "document/save_journal.h"
 #include "server/host_names.h"
 #include "server/web_server.h"
 #include "windows/qt_text.h"
@@ -91,6 +92,8 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
       [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); },
       [](std::string_view pageText) { return browser::InjectLayer(pageText); }});
   panel_ = std::make_unique<server::ServerPanel>(*webServer_, port);
+  // A project folder that a save cut off is rolled back before its pages go to the class.
+  panel_->SetFolderCheck([](const std::string& folder) { return RecoverInterruptedSave(folder); });
 
   // Every event of the server's threads becomes a queued call on this thread; a call that arrives after
   // the tab is gone is dropped by Qt with its context object.

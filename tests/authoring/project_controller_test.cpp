@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -778,7 +779,12 @@ TEST_F(ProjectCommands, KillDuringSaveNeverLeavesAHalfWrittenFile) {
   ASSERT_EQ(ctl->Save(), CommandOutcome::Done);
   const auto versionB = Snapshot(Folder("T"));
   gen.tag = "A";
+  const auto saveStart = std::chrono::steady_clock::now();
   ASSERT_EQ(ctl->Save(), CommandOutcome::Done);
+  // Kills are spread over a few saves' time, however slow the disk is today.
+  const int spreadMicros = std::max<int>(
+      6000, 3 * static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now() - saveStart).count()));
   const auto versionA = Snapshot(Folder("T"));
   ASSERT_EQ(versionA.size(), 4u);  // T.htm, T.qtx, index.htm, Images/p.jpg
 
@@ -794,7 +800,7 @@ TEST_F(ProjectCommands, KillDuringSaveNeverLeavesAHalfWrittenFile) {
       }
       ::_exit(0);
     }
-    ::usleep(std::uniform_int_distribution<int>(0, 6000)(rng));
+    ::usleep(std::uniform_int_distribution<int>(0, spreadMicros)(rng));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     const auto now = Snapshot(Folder("T"));
