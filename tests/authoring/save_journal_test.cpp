@@ -237,7 +237,9 @@ TEST_F(SaveFaults, AFailureAtAnyStepLeavesTheOldVersionWhole) {
         // A picture whose deletion failed may stay behind; nothing else differs from version B.
         for (const auto& [name, bytes] : versionB) EXPECT_EQ(now.count(name) ? now.at(name) : "", bytes) << name;
         for (const auto& [name, bytes] : now)
-          if (!versionB.count(name)) EXPECT_EQ(versionA.count(name) ? versionA.at(name) : "?", bytes) << name;
+          if (!versionB.count(name)) {
+            EXPECT_EQ(versionA.count(name) ? versionA.at(name) : "?", bytes) << name;
+          }
       } else {
         EXPECT_EQ(now, versionA);
       }

@@ -213,7 +213,9 @@ TEST_F(CliTest, SummaryAndGenerateRollBackACutOffSaveFirst) {
     CliRun r = RunCli(std::string(verb) + " " + Quote(dir.Sub("Test.qtx")), dir.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, Cp1251ToUtf8(RolledBackSaveMessage()) + "\n");
-    if (std::string(verb) == "summary") EXPECT_EQ(r.out, FixtureSummary());
+    if (std::string(verb) == "summary") {
+      EXPECT_EQ(r.out, FixtureSummary());
+    }
     EXPECT_EQ(UnpackPackedCode(ReadFile(dir.Sub("Test.qtx"))).value(), FixtureSummary());
     EXPECT_EQ(ReadFile(dir.Sub("Images/I_0_0_0.jpg")), jpeg);
     EXPECT_FALSE(fs::exists(dir.Sub(".kvizor-undo-journal")));
