@@ -28,14 +28,17 @@ for b in "${builds[@]}"; do
   fi
 done
 
-# The processes started from a build folder's own programs that are still alive: after a run there
-# must be none (a test that fails must still end its child processes).
+# The processes that a run of the suite started and left alive: after a run there must be none (a test
+# that fails must still end its child processes). An orphan has lost its parent, so each run marks its
+# processes through the environment, which every child inherits; only programs of the build folder
+# itself are looked at.
 leftovers() {
-  local dir
+  local dir exe
   dir=$(cd "$1" && pwd)
   for p in /proc/[0-9]*; do
     exe=$(readlink "$p/exe" 2>/dev/null) || continue
-    case "$exe" in "$dir"/*) echo "${p#/proc/} $exe" ;; esac
+    case "$exe" in "$dir"/*) ;; *) continue ;; esac
+    if tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "KVIZOR_STRESS_RUN=$2"; then echo "${p#/proc/} $exe"; fi
   done
 }
 
@@ -44,7 +47,8 @@ total_failed_runs=0
 for ((i = 1; i <= runs; i++)); do
   for b in "${builds[@]}"; do
     log="$logs/$(basename "$b")-$i.log"
-    ctest --test-dir "$b" -j"$jobs" --output-on-failure >"$log" 2>&1
+    mark="$$-$i-$(basename "$b")"
+    KVIZOR_STRESS_RUN=$mark ctest --test-dir "$b" -j"$jobs" --output-on-failure >"$log" 2>&1
     rc=$?
     # ctest lists each failed test as "<tab>NN - Name (Failed)" (or Timeout, Not Run, ...).
     failed=$(sed -n '/^The following tests FAILED:/,$p' "$log" | sed -nE 's/^[[:space:]]+[0-9]+ - (.+) \([^()]+\)$/\1/p')
@@ -54,7 +58,7 @@ for ((i = 1; i <= runs; i++)); do
       key="$(basename "$b"): $name"
       failures[$key]=$((${failures[$key]:-0} + 1))
     done <<<"$failed"
-    left=$(leftovers "$b")
+    left=$(leftovers "$b" "$mark")
     if [ -n "$left" ]; then
       key="$(basename "$b"): (process left running)"
       failures[$key]=$((${failures[$key]:-0} + 1))
