@@ -152,7 +152,10 @@ Result<std::unique_ptr<SaveGuard>> SaveGuard::Begin(const std::string& imagesFol
 
 Status SaveGuard::KeepOldFile(Entry& entry) {
   const auto [folder, name] = SplitPath(entry.path);
-  auto it = std::find_if(keepFolders_.begin(), keepFolders_.end(), [&](const auto& f) { return f.first == folder; });
+  // Through a plain reference: clang 14 cannot capture a structured binding.
+  const std::string& folderName = folder;
+  auto it = std::find_if(keepFolders_.begin(), keepFolders_.end(),
+                         [&](const auto& f) { return f.first == folderName; });
   if (it == keepFolders_.end()) {
     std::string pattern = JoinPath(folder, std::string(kKeepFolderPrefix) + "XXXXXX");
     if (!::mkdtemp(pattern.data())) return Errno(folder);
