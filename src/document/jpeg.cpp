@@ -59,6 +59,13 @@ std::variant<RasterImage, JpegError> DecodeJpeg(std::string_view bytes) {
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
+  // Before the decoder starts: for a progressive file it sets aside the whole picture's coefficients at
+  // start, so a few damaged header bytes claiming 60000 x 60000 would take gigabytes.
+  if (static_cast<long long>(info.image_width) * info.image_height > kMaxPixels) {
+    jpeg_destroy_decompress(&info);
+    delete image;
+    return JpegError{"picture too large or of an unsupported kind"};
+  }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   if (static_cast<long long>(info.output_width) * info.output_height > kMaxPixels ||
