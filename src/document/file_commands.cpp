@@ -131,8 +131,8 @@ bool DocumentHasTypedContent(const TestDocument& doc) {
   for (const Question& q : doc.Questions)
     for (const TestLine& line : q.Lines) {
       if (!line.Text.empty()) return true;
-      for (const PictureSlot& slot : line.Pictures)
-        if (slot.HasPicture()) return true;
+      for (const SlotList::Entry& e : line.Pictures.Filled())
+        if (e.slot.HasPicture()) return true;
     }
   const PageBackground fresh;
   return !SamePhrases(doc.Phrases, DefaultKeyPhrases()) || !SameGrades(doc.Grades, DefaultGradeScale()) ||

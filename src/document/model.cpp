@@ -148,7 +148,7 @@ void NormalizeLine(TestLine& line) {
   line.Pictures.resize(line.Text.size());
   if (!line.Text.empty() && line.Text.back() != ' ') {
     line.Text.push_back(' ');
-    line.Pictures.emplace_back();
+    line.Pictures.push_back(PictureSlot{});
   }
 }
 

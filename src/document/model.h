@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/picture.h"
+#include "document/slot_list.h"
 
 namespace kvizor {
 
@@ -30,20 +31,10 @@ struct LineFormat {
 
 LineFormat DefaultLineFormat(ScriptFontMode mode);
 
-struct PictureSlot {
-  PicturePtr Bitmap;  // may be null, or present with an empty raster (a picture the user must supply again)
-  int Width = 0;      // displayed size; 0 and 0 when the slot holds no picture
-  int Height = 0;
-  // A slot has no stored name: its name is its place, PictureNameOf(line, question, slot). A stored name
-  // would go stale whenever questions or characters move, and files would be written under old names.
-
-  bool HasPicture() const { return Width != 0 && Height != 0; }
-};
-
 struct TestLine {
   std::string Text;
   LineFormat Format;
-  std::vector<PictureSlot> Pictures;  // one per character of Text; slot k stands before character k
+  SlotList Pictures;  // one per character of Text; slot k stands before character k
 };
 
 enum class QuestionKind { None, SingleChoice, MultipleChoice, TypedAnswer };

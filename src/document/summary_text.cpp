@@ -305,7 +305,7 @@ class Reader {
 
   void ReadText(TestLine& line, std::string_view text, std::string_view entries) {
     line.Text = text;
-    line.Pictures.assign(text.size(), PictureSlot{});
+    line.Pictures.assign(text.size());
     std::size_t pos = 0;
     for (std::size_t i = 0; i < text.size() && pos < entries.size(); ++i) {
       if (entries[pos] == '/') {
@@ -321,15 +321,12 @@ class Reader {
       auto height = ParseWholeNumber(entries.substr(d2 + 1, d3 - d2 - 1));
       if (!width || !height) throw Damaged{};
       pos = d3 + 1;
-      PictureSlot& slot = line.Pictures[i];
       PicturePtr picture = IsSafeStem(stem) ? ReadPicture(PictureFilePath(folder_, stem)) : nullptr;
       if (!picture) {
         if (reportedPictures_.insert(stem).second) reporter_.Message(MissingPictureMessage());
         continue;
       }
-      slot.Bitmap = std::move(picture);
-      slot.Width = *width;
-      slot.Height = *height;
+      line.Pictures.Set(i, PictureSlot{std::move(picture), *width, *height});
       // The stem is not kept: it carries the variant suffix, and the name the slot's place gives it
       // is what the next save writes, so no project name piles up at every save.
     }

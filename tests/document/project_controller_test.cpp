@@ -136,7 +136,7 @@ const FontCatalog kFonts{};
 
 void SetText(TestLine& line, const std::string& text) {
   line.Text = text;
-  line.Pictures.assign(text.size(), PictureSlot{});
+  line.Pictures.assign(text.size());
 }
 
 // A real project file: one question whose question line holds `text`.

@@ -34,13 +34,11 @@ std::vector<std::string> Write(const TestDocument& doc, const std::string& folde
 
 void SetText(TestLine& line, const std::string& text) {
   line.Text = text;
-  line.Pictures.assign(text.size(), PictureSlot{});
+  line.Pictures.assign(text.size());
 }
 
 void PutPicture(TestLine& line, std::size_t slot, int w, int h, PicturePtr picture) {
-  line.Pictures[slot].Bitmap = std::move(picture);
-  line.Pictures[slot].Width = w;
-  line.Pictures[slot].Height = h;
+  line.Pictures.Set(slot, PictureSlot{std::move(picture), w, h});
 }
 
 TEST(SummaryText, OneEmptyQuestionGivesSixtyTwoLines) {
@@ -126,7 +124,11 @@ TEST(SummaryText, PicturesLineAndFilesWithAndWithoutVariants) {
   EXPECT_EQ(std::get<RasterImage>(decoded).width, 8);  // stored at its own size, not the displayed one
 
   // A picture shrunk to nothing loses its file on the next save.
-  line.Pictures[0].Width = 0;
+  {
+    PictureSlot shrunk = line.Pictures[0];
+    shrunk.Width = 0;
+    line.Pictures.Set(0, shrunk);
+  }
   lines = Write(doc, dir.path());
   EXPECT_EQ(lines[18 + 44 + 2 + 6], "///");
   EXPECT_FALSE(FileExists(dir.Sub("Images/I_0_1_0Тест1.jpg")));
@@ -166,9 +168,7 @@ TEST(SummaryText, ResavingKeepsTheJpegBytesOfAnUnchangedPicture) {
   TestDocument seed;
   CommitCurrentQuestion(seed);
   SetText(seed.Current().Lines[0], "x ");
-  seed.Current().Lines[0].Pictures[0].Width = 16;
-  seed.Current().Lines[0].Pictures[0].Height = 16;
-  seed.Current().Lines[0].Pictures[0].Bitmap = MakePicture(TestImage(1, 1));
+  seed.Current().Lines[0].Pictures.Set(0, PictureSlot{MakePicture(TestImage(1, 1)), 16, 16});
   lines = Write(seed);  // no folder: only the text
 
   TestDocument doc;

@@ -107,7 +107,7 @@ std::string LineStarting(const std::vector<std::string>& page, const std::string
 void SetLine(Question& q, int line, const std::string& utf8) {
   TestLine& l = q.Lines[static_cast<std::size_t>(line)];
   l.Text = Win(utf8);
-  l.Pictures.assign(l.Text.size(), PictureSlot{});
+  l.Pictures.assign(l.Text.size());
 }
 
 Question& AddQuestion(TestDocument& doc, const std::string& correct, const std::string& questionUtf8,
@@ -653,10 +653,10 @@ TEST(DynamicPage, PicturesStandBeforeTheirCharacterAndCarryTheVariantSuffix) {
       doc.CBVariant = variants;
       doc.NameProject = Win("Тест1");
       Question& q2 = doc.Questions[1];
-      q2.Lines[0].Pictures[0] = Picture(40, 30);
-      q2.Lines[0].Pictures[2] = Picture(0, 30);  // no width: no picture
-      q2.Lines[0].Pictures[3] = Picture(8, 9);
-      q2.Lines[1].Pictures[1] = Picture(1, 2);
+      q2.Lines[0].Pictures.Set(0, Picture(40, 30));
+      q2.Lines[0].Pictures.Set(2, Picture(0, 30));  // no width: no picture
+      q2.Lines[0].Pictures.Set(3, Picture(8, 9));
+      q2.Lines[1].Pictures.Set(1, Picture(1, 2));
       const auto page = Page(doc);
       const std::string suffix = variants ? "Тест1" : "";
       const bool unicode = system == PageSystem::RBSystem4;
@@ -919,7 +919,7 @@ TEST(DynamicPage, ApostropheInTheVariantSuffixOfAPictureKeepsTheLiteralWhole) {
     TestDocument doc = MinimalTest(system);
     doc.NameProject = "O'Brien";
     doc.CBVariant = true;
-    doc.Questions[0].Lines[1].Pictures[0] = Picture(3, 4);
+    doc.Questions[0].Lines[1].Pictures.Set(0, Picture(3, 4));
     const std::string text = system == PageSystem::RBSystem4 ? "«Да »" : "Да ";
     EXPECT_EQ(LineStarting(Page(doc), "    to[1][1]"),
               Lines("    to[1][1] " + Div("<img src=\"Images/I_1_0_0O&#39;Brien.jpg\" width=\"3\" height=\"4\">" + text))[0]);
