@@ -40,7 +40,13 @@ class ChildProcess {
     const pid_t pid = ::fork();
     if (pid == 0) {
       DieWithParent(parent);
-      ::_exit(body());
+      // Nothing may unwind out of here into the test, which would then run on twice.
+      int code = 124;
+      try {
+        code = body();
+      } catch (...) {
+      }
+      ::_exit(code);
     }
     return ChildProcess(pid);
   }
