@@ -44,10 +44,13 @@ for t in "${targets[@]}"; do
   names+=("$name")
   mkdir -p "$work/$name/corpus" "$artifacts/$name"
   cp "$root/$dir/corpus/$name"/* "$work/$name/corpus/"
+  # A target's words (corpus/<name>.dict) help the fuzzer past the shape of its format.
+  dict=()
+  [ -f "$root/$dir/corpus/$name.dict" ] && dict=(-dict="$root/$dir/corpus/$name.dict")
   # TMPDIR: whatever a target leaves behind goes with the scratch folder.
   (cd "$work/$name" && TMPDIR="$work/$name" exec "$fuzz_build/${name}_fuzz" -max_total_time="$seconds" \
     -max_len="$maxlen" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/$name/" corpus >"$work/$name.log" 2>&1) &
+    -artifact_prefix="$artifacts/$name/" "${dict[@]}" corpus >"$work/$name.log" 2>&1) &
   pids+=($!)
 done
 names+=(vbscript)

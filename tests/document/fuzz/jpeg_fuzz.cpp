@@ -15,9 +15,25 @@ namespace {
 // Re-encoding costs time in proportion to the size; the big ones are checked on reading only.
 constexpr long long kMaxPixelsToReencode = 256 * 256;
 
+// Decoding a picture that claims millions of pixels takes a good part of a second even when the data
+// ends at once, and the fuzzer would spend its time there; the reader's size limit has its own test.
+constexpr long long kMaxClaimedPixels = 1 << 22;
+
+bool ClaimsHugeFrame(const std::uint8_t* data, std::size_t size) {
+  for (std::size_t i = 0; i + 9 <= size; ++i) {
+    if (data[i] != 0xFF || data[i + 1] < 0xC0 || data[i + 1] > 0xCF) continue;
+    if (data[i + 1] == 0xC4 || data[i + 1] == 0xC8 || data[i + 1] == 0xCC) continue;  // not frame headers
+    const long long height = data[i + 5] << 8 | data[i + 6];
+    const long long width = data[i + 7] << 8 | data[i + 8];
+    if (width * height > kMaxClaimedPixels) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (ClaimsHugeFrame(data, size)) return -1;  // not worth keeping in the corpus either
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto decoded = kvizor::DecodeJpeg(input);
   const kvizor::RasterImage* image = ValueOf<kvizor::RasterImage>(decoded);
