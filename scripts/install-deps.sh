@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libjpeg62-turbo-dev libfontconfig-dev fontconfig fonts-dejavu-core
+  libjpeg62-turbo-dev libfontconfig-dev fontconfig fonts-dejavu-core libxml2-dev libpng-dev
   zlib1g-dev
   libasio-dev media-types libcap2-bin
   clang libclang-rt-14-dev

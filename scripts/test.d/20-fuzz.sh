@@ -12,14 +12,18 @@ release=${1:-$root/build}
 fuzz_build="$(dirname "$release")/build-fuzz"
 seconds=${KVIZOR_FUZZ_SECONDS:-100}
 
-# name, folder of its corpus (under corpus/<name>), longest input. The inputs stay near the size of
-# what the parsers meet: a request header, a mime.types file, a small test, a small picture.
+# The target, its longest input and its seed files. The inputs stay near the size of what the parsers
+# meet: a request header, a mime.types file, a small test, a small picture, a file of questions.
+# A fourth field names a dictionary of the format's words.
 targets=(
-  "parse_http_header tests/server/fuzz 20000"
-  "mime_types tests/server/fuzz 8192"
-  "packed_code tests/document/fuzz 16384"
-  "summary_text tests/document/fuzz 32768"
-  "jpeg tests/document/fuzz 16384"
+  "parse_http_header_fuzz 20000 tests/server/fuzz/corpus/parse_http_header/*"
+  "mime_types_fuzz 8192 tests/server/fuzz/corpus/mime_types/*"
+  "packed_code_fuzz 16384 tests/document/fuzz/corpus/packed_code/*"
+  "summary_text_fuzz 32768 tests/document/fuzz/corpus/summary_text/* tests/document/fuzz/corpus/summary_text.dict"
+  "jpeg_fuzz 16384 tests/document/fuzz/corpus/jpeg/*"
+  "gift_import_fuzz 32768 tests/interchange/fuzz/corpus/gift-*"
+  "aiken_import_fuzz 32768 tests/interchange/fuzz/corpus/aiken-*"
+  "moodle_xml_import_fuzz 32768 tests/interchange/fuzz/corpus/moodle_xml-*"
 )
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -DKVIZOR_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ||
@@ -40,15 +44,16 @@ mkdir -p "$artifacts"
 
 names=()
 for t in "${targets[@]}"; do
-  read -r name dir maxlen <<<"$t"
+  read -r target maxlen seeds dictFile <<<"$t"
+  name=${target%_fuzz}
   names+=("$name")
   mkdir -p "$work/$name/corpus" "$artifacts/$name"
-  cp "$root/$dir/corpus/$name"/* "$work/$name/corpus/"
-  # A target's words (corpus/<name>.dict) help the fuzzer past the shape of its format.
+  # shellcheck disable=SC2086 # the seeds are a pattern
+  cp $root/$seeds "$work/$name/corpus/"
   dict=()
-  [ -f "$root/$dir/corpus/$name.dict" ] && dict=(-dict="$root/$dir/corpus/$name.dict")
+  [ -n "$dictFile" ] && dict=(-dict="$root/$dictFile")
   # TMPDIR: whatever a target leaves behind goes with the scratch folder.
-  (cd "$work/$name" && TMPDIR="$work/$name" exec "$fuzz_build/${name}_fuzz" -max_total_time="$seconds" \
+  (cd "$work/$name" && TMPDIR="$work/$name" exec "$fuzz_build/$target" -max_total_time="$seconds" \
     -max_len="$maxlen" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts/$name/" "${dict[@]}" corpus >"$work/$name.log" 2>&1) &
   pids+=($!)

@@ -65,20 +65,20 @@ long PeakKilobytes() {
 TEST(JpegLimits, HugeClaimedSizeIsRefusedBeforeAnythingIsAllocated) {
   const std::string small = SmallProgressiveJpeg();
   ASSERT_FALSE(WithClaimedSize(small, 16, 16).empty());
-  ASSERT_TRUE(std::holds_alternative<RasterImage>(DecodeJpeg(small)));
+  ASSERT_TRUE(DecodeJpeg(small).ok());
 
   const long before = PeakKilobytes();
   for (auto [width, height] : {std::pair{20000u, 20000u}, {65000u, 1600u}, {60000u, 60000u}}) {
     const auto decoded = DecodeJpeg(WithClaimedSize(small, width, height));
-    EXPECT_TRUE(std::holds_alternative<JpegError>(decoded)) << width << " x " << height;
+    EXPECT_FALSE(decoded.ok()) << width << " x " << height;
   }
   // 20000 x 20000 would need more than a gigabyte of coefficients.
   EXPECT_LT(PeakKilobytes() - before, 200 * 1024);
 
   // At the limit's side of the line a claimed size still decodes (what the truncated data leaves).
   const auto wide = DecodeJpeg(WithClaimedSize(small, 2000, 1000));
-  ASSERT_TRUE(std::holds_alternative<RasterImage>(wide));
-  EXPECT_EQ(std::get<RasterImage>(wide).width, 2000);
+  ASSERT_TRUE(wide.ok());
+  EXPECT_EQ(wide.value().width, 2000);
 }
 
 }  // namespace

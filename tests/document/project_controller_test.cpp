@@ -696,7 +696,8 @@ TEST_F(ProjectCommands, FailedWriteAtEachStepLeavesTheFolderAsItWas) {
     std::string failing;
     if (step == Picture) {
       failing = folder + "/Images/s.jpg";
-      g.failAfterPictures = Failure{failing, std::strerror(ENOSPC)};
+      // The reason is known by its errno, whatever words the system's language gives it.
+      g.failAfterPictures = Failure{failing, "Kein Platz auf dem Ger\xC3\xA4t", ENOSPC};
     } else {
       // A folder standing where the file goes makes its replacement fail.
       failing = folder + "/" + (step == Page ? "T.htm" : step == ProjectFile ? "T.qtx" : "index.htm");

@@ -6,9 +6,6 @@
 #include <string_view>
 
 #include "document/jpeg.h"
-#include "result_access.h"
-
-using kvizor::fuzzing::ValueOf;
 
 namespace {
 
@@ -36,18 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ClaimsHugeFrame(data, size)) return -1;  // not worth keeping in the corpus either
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto decoded = kvizor::DecodeJpeg(input);
-  const kvizor::RasterImage* image = ValueOf<kvizor::RasterImage>(decoded);
-  if (!image) return 0;
+  if (!decoded.ok()) return 0;
+  const kvizor::RasterImage* image = &decoded.value();
   if (image->width <= 0 || image->height <= 0 ||
       image->rgb.size() != static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 3) {
     std::abort();
   }
   if (static_cast<long long>(image->width) * image->height > kMaxPixelsToReencode) return 0;
   const auto encoded = kvizor::EncodeJpeg(*image);
-  const std::string* bytes = ValueOf<std::string>(encoded);
-  if (!bytes) std::abort();
-  const auto back = kvizor::DecodeJpeg(*bytes);
-  const kvizor::RasterImage* again = ValueOf<kvizor::RasterImage>(back);
-  if (!again || again->width != image->width || again->height != image->height) std::abort();
+  if (!encoded.ok()) std::abort();
+  const auto back = kvizor::DecodeJpeg(encoded.value());
+  if (!back.ok() || back.value().width != image->width || back.value().height != image->height) std::abort();
   return 0;
 }

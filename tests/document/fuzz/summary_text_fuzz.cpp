@@ -17,11 +17,8 @@
 #include "document/packed_code.h"
 #include "document/summary_text.h"
 #include "generator/generation.h"
-#include "result_access.h"
 
 using namespace kvizor;
-using kvizor::fuzzing::Failed;
-using kvizor::fuzzing::ValueOf;
 
 namespace {
 
@@ -48,14 +45,14 @@ void RemoveFolder() {
 
 std::vector<std::string> Written(const TestDocument& doc) {
   std::vector<std::string> lines;
-  if (Failed(WriteSummaryText(doc, Fonts(), {}, lines))) std::abort();
+  if (!WriteSummaryText(doc, Fonts(), {}, lines).ok()) std::abort();
   return lines;
 }
 
 // Loads without pictures (none of the written stems exists anywhere).
 void LoadOrDie(const std::vector<std::string>& lines, TestDocument& doc) {
   QuietReporter reporter;
-  if (!LoadSummaryText(JoinLines(lines), "", doc, Fonts(), reporter)) std::abort();
+  if (!LoadSummaryText(JoinLines(lines), "", doc, Fonts(), reporter).ok()) std::abort();
 }
 
 }  // namespace
@@ -71,10 +68,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   image.height = 2;
   image.rgb.assign(3 * 2 * 3, 200);
   const auto encoded = EncodeJpeg(image);
-  const std::string* bytes = ValueOf<std::string>(encoded);
-  if (!bytes) std::abort();
+  if (!encoded.ok()) std::abort();
   for (const char* name : {"/Images/a.jpg", "/Images/fon.jpg"})
-    std::ofstream(g_folder + name, std::ios::binary) << *bytes;
+    std::ofstream(g_folder + name, std::ios::binary) << encoded.value();
   return 0;
 }
 
@@ -85,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TestDocument doc;
   QuietReporter reporter;
-  if (!LoadSummaryText(unpacked.value(), g_folder, doc, Fonts(), reporter)) return 0;
+  if (!LoadSummaryText(unpacked.value(), g_folder, doc, Fonts(), reporter).ok()) return 0;
 
   // What the program writes it must read; after one round the text is the program's own and must not
   // drift (the first write may still differ: the pictures, read here, are not found on the reload).
@@ -102,6 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScriptTexts texts;
   GenerationOptions options;
   options.date = "22.12.2026";
-  if (Failed(RunGeneration(doc, Fonts(), texts, options))) std::abort();
+  if (!RunGeneration(doc, Fonts(), texts, options).ok()) std::abort();
   return 0;
 }
