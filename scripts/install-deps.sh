@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   nodejs npm chromium xvfb xauth
   wrk nginx-light
+  desktop-file-utils libxml2-utils dpkg-dev python3-xlib
 )
 # The GUI needs Qt only when it is built.
 if [ "${KVIZOR_GUI:-OFF}" = ON ]; then

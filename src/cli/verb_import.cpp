@@ -171,7 +171,7 @@ int RunExport(const Args& args) {
 
   TestDocument doc;
   StderrReporter reporter;
-  if (!LoadProjectFile(project, doc, SystemFontCatalog(), reporter)) return kExitDamaged;
+  if (!LoadProjectFile(project, doc, SystemFontCatalog(), reporter).ok()) return kExitDamaged;
   auto text = formatName == "gift" ? interchange::ExportGift(doc) : interchange::ExportMoodleXml(doc);
   if (!text) {
     std::fprintf(stderr, "kvizor-cli: %s\n", text.error().Describe().c_str());

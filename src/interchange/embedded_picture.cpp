@@ -46,8 +46,7 @@ PicturePtr DecodeEmbeddedPicture(std::string_view bytes, std::string& why) {
   if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xD8) {
     auto decoded = DecodeJpeg(bytes);
-    if (auto* raster = std::get_if<RasterImage>(&decoded))
-      return MakePictureFromJpeg(std::move(*raster), std::string(bytes));
+    if (decoded.ok()) return MakePictureFromJpeg(std::move(decoded.value()), std::string(bytes));
     why = "повреждённый рисунок JPEG";
     return nullptr;
   }

@@ -49,8 +49,8 @@ Result<std::string> LineHtml(const TestLine& line, int lineIndex, int questionIn
     const PictureSlot& slot = line.Pictures[i];
     if (slot.HasPicture() && slot.Bitmap && !slot.Bitmap->pixels.empty()) {
       auto jpeg = JpegBytesOf(*slot.Bitmap);
-      if (auto* error = std::get_if<JpegError>(&jpeg)) return Failure{{}, error->message};
-      const std::string& bytes = std::get<std::string>(jpeg);
+      if (!jpeg.ok()) return jpeg.error();
+      const std::string& bytes = jpeg.value();
       const std::string name = PictureNameOf(lineIndex, questionIndex, static_cast<int>(i)) + ".jpg";
       const std::string src = plugin ? "@@PLUGINFILE@@/" + name : "data:image/jpeg;base64," + EncodeBase64(bytes);
       if (plugin) files.push_back({name, bytes});

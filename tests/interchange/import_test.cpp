@@ -145,8 +145,8 @@ std::string MoodleQuiz(const std::string& questions) {
 
 TEST(MoodleXmlImport, KindsMarkupPicturesAndSkippedTypes) {
   auto jpeg = EncodeJpeg(TestImage(4, 3));
-  ASSERT_TRUE(std::holds_alternative<std::string>(jpeg));
-  const std::string jpeg64 = EncodeBase64(std::get<std::string>(jpeg));
+  ASSERT_TRUE(jpeg.ok());
+  const std::string jpeg64 = EncodeBase64(jpeg.value());
   const std::string png64 = EncodeBase64(Fixture("dot.png"));
   const std::string xml = MoodleQuiz(
       "<question type=\"category\"><category><text>$course$/x</text></category></question>\n"
@@ -175,7 +175,7 @@ TEST(MoodleXmlImport, KindsMarkupPicturesAndSkippedTypes) {
   EXPECT_EQ(q1.Pictures.Filled()[0].index, 3u);  // before "п"
   EXPECT_EQ(q1.Pictures[3].Width, 40);
   EXPECT_EQ(q1.Pictures[3].Height, 30);  // kept in proportion
-  EXPECT_EQ(q1.Pictures[3].Bitmap->sourceJpeg, std::get<std::string>(jpeg));  // not re-encoded
+  EXPECT_EQ(q1.Pictures[3].Bitmap->sourceJpeg, jpeg.value());  // not re-encoded
   EXPECT_EQ(r.Q(1).VoprNomPravOtv, "2");
   EXPECT_EQ(r.Q(1).Lines[2].Format.Nachert, 1);
 

@@ -23,8 +23,8 @@ const FontCatalog kFonts({"DejaVu Sans"});
 
 PicturePtr JpegPicture(int w, int h, unsigned seed) {
   auto bytes = EncodeJpeg(TestImage(w, h, seed));
-  auto decoded = DecodeJpeg(std::get<std::string>(bytes));
-  return MakePictureFromJpeg(std::get<RasterImage>(decoded), std::get<std::string>(bytes));
+  auto decoded = DecodeJpeg(bytes.value());
+  return MakePictureFromJpeg(decoded.value(), bytes.value());
 }
 
 void SetLine(Question& q, int k, const std::string& utf8, int style = 0) {
@@ -168,7 +168,7 @@ void ExpectSoundTest(const TestDocument& doc) {
   ASSERT_FALSE(WriteSummaryText(doc, kFonts, SummaryWriteOptions{}, lines));
   TestDocument loaded;
   testing_support::RecordingReporter reporter;
-  ASSERT_TRUE(LoadSummaryText(JoinLines(lines), "", loaded, kFonts, reporter));
+  ASSERT_TRUE(LoadSummaryText(JoinLines(lines), "", loaded, kFonts, reporter).ok());
   ASSERT_EQ(loaded.VoprMax, std::max(doc.VoprMax, 1));
   for (PageSystem system : {PageSystem::RBSystem1, PageSystem::RBSystem2, PageSystem::RBSystem3, PageSystem::RBSystem4}) {
     TestDocument d = doc;
