@@ -26,7 +26,7 @@ targets=(
   "moodle_xml_import_fuzz 32768 tests/interchange/fuzz/corpus/moodle_xml-*"
 )
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -DKVIZOR_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ||
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -DKVIZOR_FUZZ=ON -DKVIZOR_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ||
   { echo "fuzz: configure failed"; exit 1; }
 cmake --build "$fuzz_build" -j"$(nproc)" --target fuzzers >"$fuzz_build/fuzz-build.log" 2>&1 ||
   { tail -n 40 "$fuzz_build/fuzz-build.log"; echo "fuzz: build failed"; exit 1; }

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "authoring/file_commands.h"
 #include "console.h"
 #include "document/cp1251.h"
-#include "document/file_commands.h"
 #include "document/file_io.h"
 #include "document/fonts.h"
 #include "document/packed_code.h"
@@ -16,6 +16,10 @@
 
 namespace kvizor::cli {
 namespace {
+
+using authoring::CommandOutcome;
+using authoring::HeadlessWindows;
+using authoring::ProjectController;
 
 constexpr const char* kImportUsage =
     "import FILE [--format gift|aiken|moodle-xml] [--into PROJECT.qtx] --out PROJECT.qtx";

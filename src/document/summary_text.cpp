@@ -8,6 +8,7 @@
 #include "document/cp1251.h"
 #include "document/file_io.h"
 #include "document/file_names.h"
+#include "document/grade_scale.h"
 #include "document/jpeg.h"
 #include "document/packed_code.h"
 #include "document/text_util.h"
@@ -124,10 +125,10 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
   lines.push_back(doc.Phrases.ZagolovokIndexFile);
   lines.push_back(doc.CBVariant ? "1" : "0");
   lines.push_back(BackgroundLine(doc.Background));
-  lines.push_back(std::to_string(doc.Grades.P12));
-  lines.push_back(std::to_string(doc.Grades.P23));
-  lines.push_back(std::to_string(doc.Grades.P34));
-  lines.push_back(std::to_string(doc.Grades.P45));
+  lines.push_back(BoundaryText(doc.Grades.P12));
+  lines.push_back(BoundaryText(doc.Grades.P23));
+  lines.push_back(BoundaryText(doc.Grades.P34));
+  lines.push_back(BoundaryText(doc.Grades.P45));
   for (const auto& t : doc.Grades.Texts) lines.push_back(t);
 
   const bool writeFiles = !options.pictureFolder.empty();

@@ -4,6 +4,7 @@
 
 #include "document/cp1251.h"
 #include "document/file_names.h"
+#include "document/grade_scale.h"
 #include "document/summary_text.h"
 #include "generator/page_text.h"
 #include "generator/script_literal.h"
@@ -173,10 +174,10 @@ class DynamicPageWriter {
     Add("    Pro      = 0;");
     Add("    k        = 0;");
     Add("    n        = " + std::to_string(n_) + ";");
-    Add("    P12      = " + std::to_string(doc_.Grades.P12) + ";");
-    Add("    P23      = " + std::to_string(doc_.Grades.P23) + ";");
-    Add("    P34      = " + std::to_string(doc_.Grades.P34) + ";");
-    Add("    P45      = " + std::to_string(doc_.Grades.P45) + ";");
+    Add("    P12      = " + BoundaryText(doc_.Grades.P12) + ";");
+    Add("    P23      = " + BoundaryText(doc_.Grades.P23) + ";");
+    Add("    P34      = " + BoundaryText(doc_.Grades.P34) + ";");
+    Add("    P45      = " + BoundaryText(doc_.Grades.P45) + ";");
     Add(sequential_ ? "    rnd      = 1;" : "    rnd      = Math.floor(Math.random() * n);");
     Add("    i        = 0;");
     Add("    is       = 0;");

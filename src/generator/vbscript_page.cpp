@@ -5,6 +5,7 @@
 
 #include "document/cp1251.h"
 #include "document/file_names.h"
+#include "document/grade_scale.h"
 #include "document/summary_text.h"
 #include "generator/page_text.h"
 #include "generator/script_literal.h"
@@ -89,10 +90,10 @@ class PageWriter {
     Line("      Pro = 0");
     Line("      K   = 0");
     Line("      N   = " + std::to_string(questionCount_));
-    Line("      P12 = " + std::to_string(doc_.Grades.P12));
-    Line("      P23 = " + std::to_string(doc_.Grades.P23));
-    Line("      P34 = " + std::to_string(doc_.Grades.P34));
-    Line("      P45 = " + std::to_string(doc_.Grades.P45));
+    Line("      P12 = " + BoundaryText(doc_.Grades.P12));
+    Line("      P23 = " + BoundaryText(doc_.Grades.P23));
+    Line("      P34 = " + BoundaryText(doc_.Grades.P34));
+    Line("      P45 = " + BoundaryText(doc_.Grades.P45));
     for (int q = 1; q <= questionCount_; ++q)
       if (PageKindOf(QuestionAt(q)) == PageKind::Single) Line("      R" + std::to_string(q) + " = 0");
     Line("    end sub");
