@@ -677,12 +677,23 @@
 
   class ExitSignal { }
 
+  // Calls nested deeper than this stop the script with "Out of stack space", as VBScript does, before
+  // the browser's own stack (a different size in every browser) runs out.
+  const MAX_CALL_DEPTH = 500;
+
+  // Running out of stack ends the whole script: On Error Resume Next does not go on after it, or a
+  // procedure that calls itself twice would run on for 2^depth calls and freeze the page.
+  function endsTheScript(e) {
+    return (e instanceof VBError && e.fatal) || e instanceof RangeError || (e && e.name === 'InternalError');
+  }
+
   class Engine {
     // host.lookup(name) gives the page object of that name or undefined; host.report(...) tells the console.
     constructor(host) {
       this.host = host || {};
       this.globals = new Map(); // lower-case name -> { value }
       this.procs = new Map(); // lower-case name -> procedure
+      this.depth = 0; // procedure calls under way
     }
 
     reportError(where, e) {
@@ -751,7 +762,7 @@
         } catch (e) {
           if (e instanceof ExitSignal) throw e;
           if (e instanceof VBError && !e.vbLine) e.vbLine = s.line;
-          if (!frame.resumeNext) throw e;
+          if (!frame.resumeNext || endsTheScript(e)) throw e;
           this.reportError('(On Error Resume Next)', e);
         }
       }
@@ -869,13 +880,21 @@
     }
 
     invoke(p, args, me) {
+      if (this.depth >= MAX_CALL_DEPTH) {
+        const e = new VBError('Out of stack space');
+        e.fatal = true;
+        throw e;
+      }
       const locals = new Map();
       p.params.forEach((name, i) => locals.set(name.toLowerCase(), { value: args[i] }));
       const frame = { locals, me, proc: p, ret: undefined };
+      this.depth++;
       try {
         this.exec(p.body, frame);
       } catch (e) {
         if (!(e instanceof ExitSignal)) throw e;
+      } finally {
+        this.depth--;
       }
       return frame.ret;
     }

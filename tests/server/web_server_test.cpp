@@ -341,10 +341,10 @@ TEST(ClientNames, NamedInQueueOrderWhateverTheResolverTakes) {
 TEST(ReverseLookup, Loopback) { EXPECT_EQ(ReverseLookup("127.0.0.1"), "localhost"); }
 
 TEST(ServerPanelOnSockets, TakenPortMovesTheServerToTheNext) {
-  // Holds a port the way another program would.
-  const testing::PortHolder blocker;
-  const int taken = blocker.port();
-  ASSERT_NE(taken, 0);
+  // One port held the way another program would, the next kept free for the server.
+  const testing::TakenPortAndNext ports;
+  ASSERT_TRUE(ports.ok());
+  const int taken = ports.taken();
 
   TWebServer server(TestTypes());
   server.SetListenAddress("127.0.0.1");
@@ -355,9 +355,13 @@ TEST(ServerPanelOnSockets, TakenPortMovesTheServerToTheNext) {
                                                            Win(" уже занят, номер порта будет изменён на  №") +
                                                            std::to_string(taken + 1) + "."});
   panel.PressStartStop(false);
-  if (server.Listening()) {  // unless something else holds the next port too
-    EXPECT_EQ(server.BoundPort(), taken + 1);
-    EXPECT_EQ(panel.View().startStopCaption, Win("Выключить"));
+  ASSERT_TRUE(server.Listening());
+  EXPECT_EQ(server.BoundPort(), taken + 1);
+  EXPECT_EQ(panel.View().startStopCaption, Win("Выключить"));
+  EXPECT_TRUE(panel.TakeMessages().empty());
+  {
+    RawClient c(taken + 1);
+    EXPECT_TRUE(c.connected());
   }
   panel.PressStartStop(false);
   EXPECT_FALSE(server.Listening());
