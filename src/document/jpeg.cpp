@@ -56,13 +56,6 @@ Result<RasterImage> DecodeJpeg(std::string_view bytes, long long maxPixels) {
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
-  // Before the decoder starts: for a progressive file it sets aside the whole picture's coefficients at
-  // start, so a few damaged header bytes claiming 60000 x 60000 would take gigabytes.
-  if (static_cast<long long>(info.image_width) * info.image_height > kMaxPixels) {
-    jpeg_destroy_decompress(&info);
-    delete image;
-    return Failure{std::string(), "picture too large or of an unsupported kind"};
-  }
   info.out_color_space = JCS_RGB;
   // Checked before decompression starts: starting already allocates buffers for the whole frame (all its
   // coefficients, for a progressive file), which a header claiming 30000 x 30000 would make gigabytes.
