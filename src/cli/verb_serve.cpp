@@ -130,9 +130,14 @@ int RunServe(const Args& args) {
   server::ServerPanel panel(webServer, port);
   webServer.SetListenAddress(host.empty() ? "0.0.0.0" : host);
   if (layer) {
-    webServer.SetPageLayer(server::PageLayer{
-        [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); },
-        [](std::string_view page) { return browser::InjectLayer(page); }});
+    server::PageLayer pageLayer;
+    pageLayer.wanted = [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); };
+    pageLayer.insertAt = [](std::string_view pageStart) { return browser::LayerInsertOffset(pageStart); };
+    pageLayer.element = browser::LayerReferenceElement();
+    pageLayer.reservedName = browser::LayerPath().substr(1);
+    pageLayer.reservedBody = std::string(browser::LayerSource());
+    pageLayer.reservedType = std::string(browser::kLayerContentType);
+    webServer.SetPageLayer(std::move(pageLayer));
   }
 
   std::size_t linesShown = 0;

@@ -29,8 +29,17 @@ inline constexpr std::size_t kMaxConnections = 512;
 // Kernel backlog of not yet accepted connections: a class of browsers starting at the same moment.
 inline constexpr int kListenBacklog = 1024;
 
-// An ".htm" page is read into memory only to add the browser layer; a larger one is sent unchanged.
-inline constexpr std::size_t kMaxLayeredPageBytes = 8 * 1024 * 1024;
+// The browser layer's element goes after the page's head line, which the program writes at the top;
+// only this much of a page is read to find it.
+inline constexpr std::size_t kLayerSearchBytes = 64 * 1024;
+
+// A page's whole content is read once to tell UTF-8 from Windows-1251; a page larger than this is
+// taken to be Windows-1251 unread. No test page comes near it.
+inline constexpr std::size_t kMaxCharsetScanBytes = 64 * 1024 * 1024;
+
+// What the server remembers about the pages it has read (their charset, where the layer goes), per
+// worker thread; a folder with more pages than this is read again now and then.
+inline constexpr std::size_t kPageFactsCacheEntries = 1024;
 
 // At most this many event-loop threads serve connections; more would only contend for the one disk.
 inline constexpr unsigned kMaxWorkerThreads = 8;

@@ -8,10 +8,12 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,10 +25,12 @@
 #include <list>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "server/limits.h"
+#include "server/page_charset.h"
 
 namespace kvizor::server {
 
@@ -55,23 +59,66 @@ void DrainFd(int fd) {
   [[maybe_unused]] ssize_t n = ::read(fd, &value, sizeof value);
 }
 
-bool EndsWithHtm(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string ext(name.substr(name.size() - 4));
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
-  return ext == ".htm";
-}
-
 struct Settings {
+  std::uint64_t generation = 0;  // grows with every change
   std::string mainDocument = "index.htm";
   std::string basePath;
   std::string folder = ".";
   std::optional<PageLayer> layer;
 };
 
+// A read-only view of a whole file, for the few scans a page needs; the page cache holds the bytes.
+class MappedFile {
+ public:
+  MappedFile(int fd, std::size_t size) : size_(size) {
+    if (size_ == 0) return;
+    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) data_ = p;
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(data_, size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  bool ok() const { return size_ == 0 || data_ != nullptr; }
+  std::string_view text() const { return data_ ? std::string_view(static_cast<const char*>(data_), size_) : std::string_view(); }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_;
+};
+
+// Reads at most size bytes from offset; fewer only at the file's end.
+bool ReadAt(int fd, std::string& into, std::size_t size, off_t offset) {
+  into.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(fd, into.data() + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  into.resize(got);
+  return true;
+}
+
 }  // namespace
 
-ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types) {
+std::optional<std::string_view> ReadPageCharset(const OpenedFile& page) {
+  if (page.size() > kMaxCharsetScanBytes) {
+    std::string start;
+    if (!ReadAt(page.fd(), start, kCharsetPrescanBytes, 0)) return std::nullopt;
+    if (DeclaresCharset(start)) return std::nullopt;
+    return kPageCharsetCp1251;
+  }
+  MappedFile map(page.fd(), static_cast<std::size_t>(page.size()));
+  if (!map.ok()) return std::nullopt;
+  return DefaultPageCharset(map.text());
+}
+
+ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types,
+                              const PageCharsetOf& charsetOf) {
   ReplyData reply;
   reply.contentType = types.GetFileMIMEType(request.requestedFile);
   bool unopenable = false;
@@ -85,7 +132,11 @@ ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& rea
   } else {
     reply.replyCode = kReplyNotFound;
   }
-  reply.header = ReplyHeaderLines(request.httpVersionText, reply.replyCode, reply.contentType);
+  if (reply.file && IsPageName(request.requestedFile)) {
+    const auto charset = charsetOf ? charsetOf(*reply.file) : ReadPageCharset(*reply.file);
+    if (charset) reply.contentType = WithCharset(reply.contentType, *charset);
+  }
+  reply.header = ReplyHeaderLines(request.statusVersion, reply.replyCode, reply.contentType);
   return reply;
 }
 
@@ -140,6 +191,7 @@ struct Shared {
     std::lock_guard lock(settingsMutex);
     auto next = std::make_shared<Settings>(*settings);
     change(*next);
+    ++next->generation;
     settings = std::move(next);
   }
 };
@@ -221,6 +273,20 @@ class Worker {
   int NextTimeoutMs(Clock::time_point now) const;
   void PublishOldestIdle();
   const std::string& RealFolder(const std::string& folder);
+  bool SendReserved(Connection& c, const HttpRequest& request, const Settings& settings);
+
+  // What a page's content gives, read once per version of the file.
+  struct PageFacts {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t modifiedNs = 0;
+    std::uint64_t size = 0;
+    bool charsetKnown = false;
+    std::optional<std::string_view> charset;
+    std::uint64_t layerGeneration = 0;  // the settings the layer offset was found with; 0: not yet
+    std::optional<std::size_t> layerAt;
+  };
+  PageFacts* FactsOf(const OpenedFile& page);
 
   Shared& shared_;
   int epollFd_ = -1;
@@ -243,7 +309,30 @@ class Worker {
   std::string realFolderOf_;
   std::string realFolder_;
   Clock::time_point realFolderExpires_;
+
+  std::unordered_map<std::string, PageFacts> pageFacts_;
 };
+
+Worker::PageFacts* Worker::FactsOf(const OpenedFile& page) {
+  struct stat st;
+  if (::fstat(page.fd(), &st) != 0) return nullptr;
+  const std::int64_t modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  auto it = pageFacts_.find(page.path());
+  if (it == pageFacts_.end()) {
+    if (pageFacts_.size() >= kPageFactsCacheEntries) pageFacts_.clear();
+    it = pageFacts_.emplace(page.path(), PageFacts{}).first;
+  }
+  PageFacts& f = it->second;
+  if (f.device != st.st_dev || f.inode != st.st_ino || f.modifiedNs != modified ||
+      f.size != static_cast<std::uint64_t>(st.st_size)) {
+    f = PageFacts{};
+    f.device = st.st_dev;
+    f.inode = st.st_ino;
+    f.modifiedNs = modified;
+    f.size = static_cast<std::uint64_t>(st.st_size);
+  }
+  return &f;
+}
 
 const std::string& Worker::RealFolder(const std::string& folder) {
   const auto now = Clock::now();
@@ -406,7 +495,17 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
     FinishReply(c);
     return;
   }
-  ReplyData reply = CreateReplyHTTPData(*request, RealFolder(settings->folder), *shared_.types);
+  if (SendReserved(c, *request, *settings)) return;
+  const PageCharsetOf charsetOf = [this](const OpenedFile& page) -> std::optional<std::string_view> {
+    PageFacts* f = FactsOf(page);
+    if (!f) return ReadPageCharset(page);
+    if (!f->charsetKnown) {
+      f->charset = ReadPageCharset(page);
+      f->charsetKnown = true;
+    }
+    return f->charset;
+  };
+  ReplyData reply = CreateReplyHTTPData(*request, RealFolder(settings->folder), *shared_.types, charsetOf);
   if (reply.replyCode == kReplyOk && !reply.file) {
     // A file that exists but cannot be opened: nothing is sent, and the connection is not the
     // server's to close, asked to keep it alive or not.
@@ -427,35 +526,64 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
   }
 }
 
+bool Worker::SendReserved(Connection& c, const HttpRequest& request, const Settings& settings) {
+  if (!settings.layer || settings.layer->reservedName.empty()) return false;
+  const PageLayer& layer = *settings.layer;
+  if (request.requestedFile != settings.basePath + layer.reservedName) return false;
+  c.closeAfterReply = !request.keepAliveMissing;
+  std::vector<std::string> header = ReplyHeaderLines(request.statusVersion, kReplyOk, layer.reservedType);
+  header.push_back("Cache-control: " + layer.reservedCacheControl);
+  c.out = ReplyHeaderText(header, layer.reservedBody.size());
+  c.out += layer.reservedBody;
+  c.outcome = ReplyOutcome::kAnswered;
+  c.state = ConnState::kSendingHeader;
+  SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
+  ContinueSending(c);
+  return true;
+}
+
 void Worker::SendStreamToClient(Connection& c, ReplyData reply, const HttpRequest& request,
                                 const Settings& settings) {
   OpenedFile& file = *reply.file;
   c.outcome = ReplyOutcome::kAnswered;
-  const bool layered = settings.layer && EndsWithHtm(request.requestedFile) &&
-                       reply.fileSize <= kMaxLayeredPageBytes && settings.layer->wanted &&
-                       settings.layer->inject && settings.layer->wanted(request.userAgent);
-  if (layered) {
-    std::string page(reply.fileSize, '\0');
-    std::size_t got = 0;
-    while (got < page.size()) {
-      ssize_t n = ::pread(file.fd(), page.data() + got, page.size() - got, static_cast<off_t>(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        // Shrunk or unreadable: a wrong length must never go out.
+  std::optional<std::size_t> layerAt;
+  if (settings.layer && settings.layer->insertAt && settings.layer->wanted && IsPageName(request.requestedFile) &&
+      settings.layer->wanted(request.userAgent)) {
+    PageFacts* facts = FactsOf(file);
+    if (facts && facts->layerGeneration == settings.generation) {
+      layerAt = facts->layerAt;
+    } else {
+      std::string start;
+      if (!ReadAt(file.fd(), start, std::min<std::uint64_t>(reply.fileSize, kLayerSearchBytes), 0)) {
         Close(c, ReplyOutcome::kFailed);
         return;
       }
-      got += static_cast<std::size_t>(n);
+      layerAt = settings.layer->insertAt(start);
+      if (layerAt && *layerAt > start.size()) layerAt.reset();
+      if (facts) {
+        facts->layerGeneration = settings.generation;
+        facts->layerAt = layerAt;
+      }
     }
-    std::string body = settings.layer->inject(page);
-    c.out = ReplyHeaderText(reply.header, body.size());
-    c.out += body;
-  } else {
-    c.out = ReplyHeaderText(reply.header, reply.fileSize);
-    c.fileEnd = reply.fileSize;
-    c.fileOffset = 0;
-    if (c.fileEnd > 0) c.file = std::move(reply.file);
   }
+  // The page itself always goes from the file: only the part before the element is read, so a large
+  // page costs no memory per connection.
+  const std::string& element = settings.layer ? settings.layer->element : std::string();
+  c.out = ReplyHeaderText(reply.header, reply.fileSize + (layerAt ? element.size() : 0));
+  c.fileOffset = 0;
+  if (layerAt) {
+    std::string before;
+    if (!ReadAt(file.fd(), before, *layerAt, 0) || before.size() != *layerAt) {
+      // Shrunk or unreadable: a wrong length must never go out.
+      Close(c, ReplyOutcome::kFailed);
+      return;
+    }
+    c.out += before;
+    c.out += element;
+    c.fileOffset = static_cast<off_t>(*layerAt);
+  }
+  c.fileEnd = reply.fileSize;
+  if (c.fileEnd > static_cast<std::uint64_t>(c.fileOffset)) c.file = std::move(reply.file);
   c.state = ConnState::kSendingHeader;
   SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
   ContinueSending(c);

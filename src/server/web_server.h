@@ -40,11 +40,21 @@ struct ServerEvents {
   std::function<void(std::uint64_t sequence, ReplyOutcome)> handled;  // once per accepted connection
 };
 
-// Lets whoever shows pages add something to ".htm" replies (the browser layer) without the server
-// knowing what it is.
+// Lets whoever shows pages add an element to page replies (the browser layer's script reference)
+// and serve the one file it refers to, without the server knowing what either is.
 struct PageLayer {
   std::function<bool(std::string_view userAgent)> wanted;
-  std::function<std::string(std::string_view page)> inject;
+  // Where in a page the element goes, as an offset into pageStart (the page's first
+  // kLayerSearchBytes), or nothing to send that page unchanged.
+  std::function<std::optional<std::size_t>(std::string_view pageStart)> insertAt;
+  std::string element;
+  // A name answered from memory before the folder is looked at, so no file of the folder can stand
+  // in its place; as requested without the leading "/", in lower case. Empty for none.
+  std::string reservedName;
+  std::string reservedBody;
+  std::string reservedType;
+  // The reserved file's name changes with its content, so it may be kept as long as a browser likes.
+  std::string reservedCacheControl = "public, max-age=31536000, immutable";
 };
 
 // Everything the reply depends on, found before anything is sent.
@@ -56,9 +66,19 @@ struct ReplyData {
   std::optional<OpenedFile> file;   // open for a 200 reply; none when the file exists but cannot be opened
 };
 
-// Looks the requested file up in folder and fills the reply's first header lines.
-// realFolder is the folder's RealFolderPath.
-ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types);
+// The character set a found page goes out with (DefaultPageCharset of its content); the server
+// passes one that remembers what it has read.
+using PageCharsetOf = std::function<std::optional<std::string_view>(const OpenedFile& page)>;
+
+// Looks the requested file up in folder and fills the reply's first header lines. A page (".htm",
+// ".html") that declares no character set of its own gets one in its type. realFolder is the
+// folder's RealFolderPath.
+ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types,
+                              const PageCharsetOf& charsetOf = {});
+
+// The charset a page's content gives (DefaultPageCharset), read from the open file; nothing as well
+// when it cannot be read.
+std::optional<std::string_view> ReadPageCharset(const OpenedFile& page);
 
 class TWebServer final : public ServerControl {
  public:
