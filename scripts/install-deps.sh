@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev
   libasio-dev media-types libcap2-bin
   clang libclang-rt-14-dev
-  nodejs npm chromium xvfb xauth
+  nodejs npm chromium firefox-esr xvfb xauth
   wrk nginx-light
 )
 # The GUI needs Qt only when it is built.
