@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -17,13 +18,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <limits>
 #include <list>
+#include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -46,6 +50,10 @@ constexpr int kEpollBatch = 256;
 constexpr std::size_t kMaxDrainOnClose = 64 * 1024;
 constexpr std::chrono::seconds kRealFolderLifetime{1};
 constexpr int kAcceptBatch = 64;
+// A worker that has held this many connections gives the memory back once it falls quiet, at most
+// this often.
+constexpr std::size_t kTrimAfterConnections = 64;
+constexpr std::chrono::seconds kTrimInterval{1};
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -118,11 +126,11 @@ std::optional<std::string_view> ReadPageCharset(const OpenedFile& page) {
 }
 
 ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types,
-                              const PageCharsetOf& charsetOf) {
+                              const PageCharsetOf& charsetOf, FolderIndex* index) {
   ReplyData reply;
   reply.contentType = types.GetFileMIMEType(request.requestedFile);
   bool unopenable = false;
-  reply.file = OpenServedFileInRealFolder(realFolder, request.requestedFile, &unopenable);
+  reply.file = OpenServedFileInRealFolder(realFolder, request.requestedFile, &unopenable, index);
   if (reply.file) {
     reply.replyCode = kReplyOk;
     reply.fileSize = reply.file->size();
@@ -151,10 +159,69 @@ enum class ConnState {
   kClosed,
 };
 
+// A client address as a map key: IPv4 as its IPv4-mapped IPv6 form, so both families count alike.
+struct AddressKey {
+  std::array<unsigned char, 16> bytes{};
+  bool operator==(const AddressKey&) const = default;
+};
+struct AddressKeyHash {
+  std::size_t operator()(const AddressKey& k) const {
+    std::uint64_t a, b;
+    std::memcpy(&a, k.bytes.data(), 8);
+    std::memcpy(&b, k.bytes.data() + 8, 8);
+    return std::hash<std::uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
+  }
+};
+
+struct Peer {
+  AddressKey key;
+  bool loopback = false;
+  std::string text;  // dotted IPv4, or IPv6 text
+};
+
+Peer PeerOf(const sockaddr_storage& addr) {
+  Peer p;
+  char text[INET6_ADDRSTRLEN] = {};
+  if (addr.ss_family == AF_INET) {
+    const auto& a4 = reinterpret_cast<const sockaddr_in&>(addr);
+    p.key.bytes[10] = p.key.bytes[11] = 0xFF;
+    std::memcpy(p.key.bytes.data() + 12, &a4.sin_addr, 4);
+    ::inet_ntop(AF_INET, &a4.sin_addr, text, sizeof text);
+  } else if (addr.ss_family == AF_INET6) {
+    const auto& a6 = reinterpret_cast<const sockaddr_in6&>(addr);
+    std::memcpy(p.key.bytes.data(), &a6.sin6_addr, 16);
+    if (IN6_IS_ADDR_V4MAPPED(&a6.sin6_addr)) {
+      ::inet_ntop(AF_INET, p.key.bytes.data() + 12, text, sizeof text);
+    } else {
+      ::inet_ntop(AF_INET6, &a6.sin6_addr, text, sizeof text);
+    }
+  }
+  p.text = text;
+  static const AddressKey kLoopback4 = [] {
+    AddressKey k;
+    k.bytes[10] = k.bytes[11] = 0xFF;
+    k.bytes[12] = 127;
+    k.bytes[15] = 1;
+    return k;
+  }();
+  static const AddressKey kLoopback6 = [] {
+    AddressKey k;
+    k.bytes[15] = 1;
+    return k;
+  }();
+  p.loopback = p.key == kLoopback4 || p.key == kLoopback6;
+  return p;
+}
+
+struct Connection;
+using TimerList = std::list<Connection*>;
+
 struct Connection {
   int fd = -1;
   std::uint64_t sequence = 0;
   ConnState state = ConnState::kReceivingRequest;
+  AddressKey address;
+  bool countedForAddress = false;
   std::string received;
   std::string out;  // header, and the body when it is not sent from the file
   std::size_t outSent = 0;
@@ -166,18 +233,36 @@ struct Connection {
   bool reported = false;
   bool wantsWrite = false;
   ReplyOutcome outcome = ReplyOutcome::kDropped;
-  Clock::time_point deadline;
-  Clock::time_point since;  // when it entered its present timer list
-  std::list<Connection*>* timerList = nullptr;
-  std::list<Connection*>::iterator timerPos;
+  Clock::time_point deadline;      // of its present timer list
+  Clock::time_point since;         // when it entered that list (accept, last progress, reply end)
+  Clock::time_point sendDeadline;  // the whole reply's, shrinking with what is left
+  TimerList* timerList = nullptr;
+  TimerList::iterator timerPos;
+  std::multimap<Clock::time_point, Connection*>::iterator sendDeadlinePos;
+  bool hasSendDeadline = false;
 };
+
+class Worker;
+
+// What a connection may be taken for at the limit, best first.
+enum class ReclaimKind { kIdle, kReceiving, kStalled, kCount };
 
 struct Shared {
   const MimeTypes* types = nullptr;
   ServerEvents events;
   ServerLimits limits;
+  std::size_t maxConnections = 0;  // in force while listening
   std::atomic<std::size_t> held{0};
-  int slotFd = -1;  // woken when a connection slot frees up at the limit
+  std::vector<int> listenFds;
+  std::vector<Worker*> workers;
+  FolderIndex folderIndex;
+
+  // Numbers and reports connections in the order they are accepted, whichever thread accepts them.
+  std::mutex acceptMutex;
+  std::uint64_t sequence = 0;
+
+  std::mutex addressMutex;
+  std::unordered_map<AddressKey, std::size_t, AddressKeyHash> perAddress;
 
   mutable std::mutex settingsMutex;
   std::shared_ptr<const Settings> settings = std::make_shared<Settings>();
@@ -199,45 +284,46 @@ struct Shared {
 class Worker {
  public:
   explicit Worker(Shared& shared) : shared_(shared) {
-    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.ptr = nullptr;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
+    for (auto& s : oldestSince_) s.store(kNone, std::memory_order_relaxed);
   }
   ~Worker() {
     if (thread_.joinable()) {
       RequestStop();
       thread_.join();
     }
-    ::close(epollFd_);
-    ::close(wakeFd_);
+    if (epollFd_ >= 0) ::close(epollFd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // Every descriptor the loop needs, before any thread runs.
+  Status Init() {
+    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epollFd_ < 0) return Status::Failure(ErrnoText("epoll_create1"));
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) return Status::Failure(ErrnoText("eventfd"));
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.ptr = &wakeFd_;
+    if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) != 0) return Status::Failure(ErrnoText("epoll_ctl"));
+    if (!WatchListening(true)) return Status::Failure(ErrnoText("epoll_ctl"));
+    return {};
   }
 
-  void Start() { thread_ = std::thread([this] { Run(); }); }
-
-  struct Incoming {
-    int fd;
-    std::uint64_t sequence;
-    Clock::time_point accepted;
-  };
-
-  // Hands over a batch of accepted connections; one wake-up per batch.
-  void Hand(std::vector<Incoming>& batch) {
-    bool wasEmpty;
-    {
-      std::lock_guard lock(mutex_);
-      wasEmpty = incoming_.empty();
-      incoming_.insert(incoming_.end(), batch.begin(), batch.end());
+  Status Start() {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error& e) {
+      return Status::Failure(std::string("thread: ") + e.what());
     }
-    batch.clear();
-    if (wasEmpty) WakeFd(wakeFd_);
+    return {};
   }
-  void RequestReapIdle() {
+
+  void RequestReclaim(ReclaimKind kind) {
     {
       std::lock_guard lock(mutex_);
-      ++reapRequests_;
+      ++reclaimRequests_[static_cast<int>(kind)];
     }
     WakeFd(wakeFd_);
   }
@@ -251,29 +337,43 @@ class Worker {
   void Join() {
     if (thread_.joinable()) thread_.join();
   }
-  // When this worker's oldest idle connection went idle, for the acceptor to pick whom to reap.
-  std::int64_t OldestIdleSince() const { return oldestIdleSince_.load(std::memory_order_relaxed); }
+  // Since when this worker's best candidate of a kind has waited (steady clock ticks), for the
+  // accepting worker to pick the connection to take.
+  std::int64_t OldestSince(ReclaimKind kind) const {
+    return oldestSince_[static_cast<int>(kind)].load(std::memory_order_relaxed);
+  }
+  static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
 
  private:
   void Run();
   void TakeCommands(bool& stop);
-  void Adopt(const Incoming& in);
+  void AcceptAll();
+  bool WatchListening(bool on);
+  bool MakeRoom();  // false when no connection anywhere can go
+  void Uncount(const AddressKey& address);
+  void Adopt(int fd, std::uint64_t sequence, const AddressKey& address, bool counted);
   void OnEvent(Connection& c, std::uint32_t events);
   void OnReadable(Connection& c);
   void ExecuteServerReply(Connection& c, std::string_view request);
+  bool SendReserved(Connection& c, const HttpRequest& request, const Settings& settings);
   void SendStreamToClient(Connection& c, ReplyData reply, const HttpRequest& request, const Settings& settings);
+  void StartSending(Connection& c);
   void ContinueSending(Connection& c);
   void FinishReply(Connection& c);
   void Report(Connection& c, ReplyOutcome outcome);
   void Close(Connection& c, ReplyOutcome outcomeIfUnreported);
-  void SetTimer(Connection& c, std::list<Connection*>* list, std::chrono::milliseconds lifetime);
+  bool CloseBest(ReclaimKind kind);
+  void SetTimer(Connection& c, TimerList* list, std::chrono::milliseconds lifetime,
+                std::optional<Clock::time_point> since = std::nullopt);
   void ClearTimer(Connection& c);
+  void SetSendDeadline(Connection& c, Clock::time_point deadline);
+  void ClearSendDeadline(Connection& c);
   void WatchWrite(Connection& c, bool write);
   void ExpireTimers(Clock::time_point now);
   int NextTimeoutMs(Clock::time_point now) const;
-  void PublishOldestIdle();
+  void Publish(TimerList* list);
+  void GiveMemoryBack(Clock::time_point now);
   const std::string& RealFolder(const std::string& folder);
-  bool SendReserved(Connection& c, const HttpRequest& request, const Settings& settings);
 
   // What a page's content gives, read once per version of the file.
   struct PageFacts {
@@ -293,16 +393,23 @@ class Worker {
   int wakeFd_ = -1;
   std::thread thread_;
   std::mutex mutex_;
-  std::vector<Incoming> incoming_;
-  int reapRequests_ = 0;
+  int reclaimRequests_[static_cast<int>(ReclaimKind::kCount)] = {};
   bool stop_ = false;
-  std::atomic<std::int64_t> oldestIdleSince_{std::numeric_limits<std::int64_t>::max()};
+  std::atomic<std::int64_t> oldestSince_[static_cast<int>(ReclaimKind::kCount)];
+
+  bool listeningWatched_ = false;
+  Clock::time_point acceptResumes_ = Clock::time_point::max();
 
   std::unordered_set<Connection*> connections_;
   std::vector<Connection*> graveyard_;  // freed after the event batch that closed them
   // Each list holds connections whose deadlines all have the same lifetime, so it stays in
-  // deadline order by appending.
-  std::list<Connection*> receiving_, sending_, idle_;
+  // deadline order by appending: the request in accept order, replies by their last progress,
+  // answered connections by when they were answered.
+  TimerList receiving_, sending_, idle_;
+  std::multimap<Clock::time_point, Connection*> sendDeadlines_;
+
+  std::size_t peakSinceTrim_ = 0;
+  Clock::time_point lastTrim_;
 
   // The served folder's real path, looked up again now and then so that a folder moved or replaced
   // while serving is noticed.
@@ -344,6 +451,19 @@ const std::string& Worker::RealFolder(const std::string& folder) {
   return realFolder_;
 }
 
+bool Worker::WatchListening(bool on) {
+  if (listeningWatched_ == on) return true;
+  for (const int& fd : shared_.listenFds) {
+    epoll_event ev{};
+    // Exclusive: a new connection wakes one worker, not all of them.
+    ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+    ev.data.ptr = const_cast<int*>(&fd);
+    if (::epoll_ctl(epollFd_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, fd, on ? &ev : nullptr) != 0) return false;
+  }
+  listeningWatched_ = on;
+  return true;
+}
+
 void Worker::Run() {
   // sendfile knows no MSG_NOSIGNAL: a client that goes away mid-file must not kill the program, and
   // the process's own signal handling is not the server's to change.
@@ -353,52 +473,184 @@ void Worker::Run() {
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   epoll_event events[kEpollBatch];
   bool stop = false;
+  lastTrim_ = Clock::now();
   while (!stop) {
     const int n = ::epoll_wait(epollFd_, events, kEpollBatch, NextTimeoutMs(Clock::now()));
+    if (n < 0 && errno != EINTR) {
+      // Cannot happen with a valid set; waiting without one would spin.
+      std::this_thread::sleep_for(kAcceptPause);
+    }
+    bool readyToAccept = false;
     for (int i = 0; i < n; ++i) {
-      if (events[i].data.ptr == nullptr) {
+      void* tag = events[i].data.ptr;
+      if (tag == &wakeFd_) {
         DrainFd(wakeFd_);
         TakeCommands(stop);
         continue;
       }
-      auto* c = static_cast<Connection*>(events[i].data.ptr);
+      if (std::find_if(shared_.listenFds.begin(), shared_.listenFds.end(),
+                       [tag](const int& fd) { return tag == &fd; }) != shared_.listenFds.end()) {
+        readyToAccept = true;
+        continue;
+      }
+      auto* c = static_cast<Connection*>(tag);
       if (c->state != ConnState::kClosed) OnEvent(*c, events[i].events);
     }
-    ExpireTimers(Clock::now());
+    if (readyToAccept && !stop) AcceptAll();
+    const auto now = Clock::now();
+    if (!listeningWatched_ && now >= acceptResumes_ && !stop) {
+      acceptResumes_ = Clock::time_point::max();
+      WatchListening(true);
+    }
+    ExpireTimers(now);
     for (Connection* c : graveyard_) delete c;
     graveyard_.clear();
+    GiveMemoryBack(now);
   }
   std::vector<Connection*> all(connections_.begin(), connections_.end());
   for (Connection* c : all) Close(*c, ReplyOutcome::kDropped);
   for (Connection* c : graveyard_) delete c;
   graveyard_.clear();
-  std::lock_guard lock(mutex_);
-  for (const Incoming& in : incoming_) {
-    ::close(in.fd);
-    shared_.held.fetch_sub(1);
-    if (shared_.events.handled) shared_.events.handled(in.sequence, ReplyOutcome::kDropped);
-  }
-  incoming_.clear();
+}
+
+void Worker::GiveMemoryBack(Clock::time_point now) {
+  // Memory freed by thousands of connections stays with the process unless handed back; done when a
+  // busy worker falls quiet, not after every request.
+  peakSinceTrim_ = std::max(peakSinceTrim_, connections_.size());
+  if (!connections_.empty() || peakSinceTrim_ < kTrimAfterConnections || now - lastTrim_ < kTrimInterval) return;
+  ::malloc_trim(0);
+  peakSinceTrim_ = 0;
+  lastTrim_ = now;
 }
 
 void Worker::TakeCommands(bool& stop) {
-  std::vector<Incoming> incoming;
-  int reaps;
+  int reclaims[static_cast<int>(ReclaimKind::kCount)];
   {
     std::lock_guard lock(mutex_);
-    incoming.swap(incoming_);
-    reaps = std::exchange(reapRequests_, 0);
+    for (int k = 0; k < static_cast<int>(ReclaimKind::kCount); ++k) reclaims[k] = std::exchange(reclaimRequests_[k], 0);
     stop = stop_;
   }
-  for (const Incoming& in : incoming) Adopt(in);
-  for (; reaps > 0 && !idle_.empty(); --reaps) Close(*idle_.front(), ReplyOutcome::kAnswered);
+  for (int k = 0; k < static_cast<int>(ReclaimKind::kCount); ++k) {
+    for (; reclaims[k] > 0; --reclaims[k]) {
+      // Taken by another worker's connection in the meantime: the next best of any kind will do.
+      if (!CloseBest(static_cast<ReclaimKind>(k))) break;
+    }
+  }
 }
 
-void Worker::Adopt(const Incoming& in) {
+bool Worker::CloseBest(ReclaimKind kind) {
+  switch (kind) {
+    case ReclaimKind::kIdle:
+      if (idle_.empty()) return false;
+      Close(*idle_.front(), idle_.front()->outcome);
+      return true;
+    case ReclaimKind::kReceiving:
+      if (receiving_.empty()) return false;
+      Close(*receiving_.front(), ReplyOutcome::kDropped);
+      return true;
+    case ReclaimKind::kStalled:
+      if (sending_.empty() || Clock::now() - sending_.front()->since < kReclaimStalledAfter) return false;
+      Close(*sending_.front(), ReplyOutcome::kFailed);
+      return true;
+    case ReclaimKind::kCount:
+      break;
+  }
+  return false;
+}
+
+void Worker::Uncount(const AddressKey& address) {
+  std::lock_guard lock(shared_.addressMutex);
+  auto it = shared_.perAddress.find(address);
+  if (it != shared_.perAddress.end() && --it->second == 0) shared_.perAddress.erase(it);
+}
+
+bool Worker::MakeRoom() {
+  // The connection of all workers that has waited longest, of the best kind there is.
+  const std::int64_t stalledBefore = (Clock::now() - kReclaimStalledAfter).time_since_epoch().count();
+  for (int k = 0; k < static_cast<int>(ReclaimKind::kCount); ++k) {
+    const auto kind = static_cast<ReclaimKind>(k);
+    Worker* best = nullptr;
+    std::int64_t since = kNone;
+    for (Worker* w : shared_.workers) {
+      const std::int64_t s = w->OldestSince(kind);
+      if (s < since) {
+        since = s;
+        best = w;
+      }
+    }
+    if (!best || (kind == ReclaimKind::kStalled && since > stalledBefore)) continue;
+    if (best == this) {
+      if (CloseBest(kind)) return true;
+    } else {
+      best->RequestReclaim(kind);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Worker::AcceptAll() {
+  for (int round = 0; round < kAcceptBatch; ++round) {
+    bool any = false;
+    for (const int listenFd : shared_.listenFds) {
+      sockaddr_storage peer{};
+      socklen_t peerLen = sizeof peer;
+      const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED || errno == EPERM || errno == EPROTO) {
+          any = true;
+          continue;
+        }
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          // No descriptor for it: give one back if any connection can go, else wait a moment
+          // instead of being woken for the same connection again and again.
+          if (!MakeRoom() || connections_.empty()) {
+            WatchListening(false);
+            acceptResumes_ = Clock::now() + kAcceptPause;
+          }
+          return;
+        }
+        continue;  // EAGAIN: nothing more waiting on this socket
+      }
+      any = true;
+      const Peer p = PeerOf(peer);
+      bool counted = false;
+      if (!p.loopback) {
+        std::lock_guard lock(shared_.addressMutex);
+        std::size_t& n = shared_.perAddress[p.key];
+        if (n >= shared_.limits.maxConnectionsPerAddress) {
+          ::close(fd);  // one machine's share is full: refused
+          continue;
+        }
+        ++n;
+        counted = true;
+      }
+      // At the limit a new connection takes the place of one that can best go; with none to go
+      // it is refused. The count may run over the limit by the few whose places are being freed.
+      if (shared_.held.fetch_add(1) + 1 > shared_.maxConnections && !MakeRoom()) {
+        shared_.held.fetch_sub(1);
+        if (counted) Uncount(p.key);
+        ::close(fd);
+        continue;
+      }
+      std::uint64_t sequence;
+      {
+        std::lock_guard lock(shared_.acceptMutex);
+        sequence = ++shared_.sequence;
+        if (shared_.events.accepted) shared_.events.accepted(AcceptedClient{sequence, p.text});
+      }
+      Adopt(fd, sequence, p.key, counted);
+    }
+    if (!any) return;
+  }
+}
+
+void Worker::Adopt(int fd, std::uint64_t sequence, const AddressKey& address, bool counted) {
   auto* c = new Connection;
-  c->fd = in.fd;
-  c->sequence = in.sequence;
-  c->received.reserve(1024);
+  c->fd = fd;
+  c->sequence = sequence;
+  c->address = address;
+  c->countedForAddress = counted;
   connections_.insert(c);
   epoll_event ev{};
   ev.events = EPOLLIN | EPOLLRDHUP;
@@ -410,9 +662,7 @@ void Worker::Adopt(const Incoming& in) {
   // The last bytes of a reply left open must not wait for the client's delayed acknowledgement.
   const int one = 1;
   ::setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  // The request's time counts from the accept, not from when this thread got to it.
   SetTimer(*c, &receiving_, shared_.limits.requestTimeout);
-  c->deadline = in.accepted + shared_.limits.requestTimeout;
   // A browser sends its request right after connecting; it is usually here already.
   OnReadable(*c);
 }
@@ -505,7 +755,8 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
     }
     return f->charset;
   };
-  ReplyData reply = CreateReplyHTTPData(*request, RealFolder(settings->folder), *shared_.types, charsetOf);
+  ReplyData reply = CreateReplyHTTPData(*request, RealFolder(settings->folder), *shared_.types, charsetOf,
+                                        &shared_.folderIndex);
   if (reply.replyCode == kReplyOk && !reply.file) {
     // A file that exists but cannot be opened: nothing is sent, and the connection is not the
     // server's to close, asked to keep it alive or not.
@@ -520,9 +771,7 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
     c.out = ReplyHeaderText(reply.header, kNotFoundBody.size());
     c.out += kNotFoundBody;
     c.outcome = ReplyOutcome::kNotFound;
-    c.state = ConnState::kSendingHeader;
-    SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
-    ContinueSending(c);
+    StartSending(c);
   }
 }
 
@@ -536,9 +785,7 @@ bool Worker::SendReserved(Connection& c, const HttpRequest& request, const Setti
   c.out = ReplyHeaderText(header, layer.reservedBody.size());
   c.out += layer.reservedBody;
   c.outcome = ReplyOutcome::kAnswered;
-  c.state = ConnState::kSendingHeader;
-  SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
-  ContinueSending(c);
+  StartSending(c);
   return true;
 }
 
@@ -584,8 +831,21 @@ void Worker::SendStreamToClient(Connection& c, ReplyData reply, const HttpReques
   }
   c.fileEnd = reply.fileSize;
   if (c.fileEnd > static_cast<std::uint64_t>(c.fileOffset)) c.file = std::move(reply.file);
+  StartSending(c);
+}
+
+namespace {
+std::chrono::milliseconds TimeToSend(std::uint64_t bytes, const ServerLimits& limits) {
+  const std::uint64_t rate = std::max<std::uint64_t>(limits.minSendBytesPerSecond, 1);
+  return limits.sendGrace + std::chrono::milliseconds(bytes * 1000 / rate);
+}
+}  // namespace
+
+void Worker::StartSending(Connection& c) {
   c.state = ConnState::kSendingHeader;
   SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
+  const std::uint64_t total = c.out.size() + (c.file ? c.fileEnd - static_cast<std::uint64_t>(c.fileOffset) : 0);
+  SetSendDeadline(c, Clock::now() + TimeToSend(total, shared_.limits));
   ContinueSending(c);
 }
 
@@ -605,6 +865,7 @@ void Worker::ContinueSending(Connection& c) {
     if (c.outSent == c.out.size()) {
       c.out.clear();
       c.out.shrink_to_fit();
+      c.outSent = 0;
       c.state = c.file ? ConnState::kSendingBody : ConnState::kLeftOpen;
     }
   }
@@ -628,12 +889,18 @@ void Worker::ContinueSending(Connection& c) {
     FinishReply(c);
     return;
   }
-  if (progressed) SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
+  if (progressed) {
+    SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
+    // What is left must go at the slowest rate allowed; a deadline only ever comes closer.
+    const std::uint64_t left = (c.out.size() - c.outSent) + (c.file ? c.fileEnd - static_cast<std::uint64_t>(c.fileOffset) : 0);
+    SetSendDeadline(c, std::min(c.sendDeadline, Clock::now() + TimeToSend(left, shared_.limits)));
+  }
   WatchWrite(c, true);
 }
 
 void Worker::FinishReply(Connection& c) {
   c.state = ConnState::kLeftOpen;
+  ClearSendDeadline(c);
   Report(c, c.outcome);
   if (c.closeAfterReply || c.peerClosed) {
     Close(c, c.outcome);
@@ -652,6 +919,7 @@ void Worker::Report(Connection& c, ReplyOutcome outcome) {
 void Worker::Close(Connection& c, ReplyOutcome outcomeIfUnreported) {
   if (c.state == ConnState::kClosed) return;
   ClearTimer(c);
+  ClearSendDeadline(c);
   Report(c, outcomeIfUnreported);
   char buf[kReadChunk];
   for (std::size_t drained = 0; drained < kMaxDrainOnClose;) {
@@ -665,30 +933,49 @@ void Worker::Close(Connection& c, ReplyOutcome outcomeIfUnreported) {
   c.state = ConnState::kClosed;
   connections_.erase(&c);
   graveyard_.push_back(&c);
-  if (shared_.held.fetch_sub(1) == shared_.limits.maxConnections) WakeFd(shared_.slotFd);
+  if (c.countedForAddress) Uncount(c.address);
+  shared_.held.fetch_sub(1);
 }
 
-void Worker::SetTimer(Connection& c, std::list<Connection*>* list, std::chrono::milliseconds lifetime) {
+void Worker::SetTimer(Connection& c, TimerList* list, std::chrono::milliseconds lifetime,
+                      std::optional<Clock::time_point> since) {
   ClearTimer(c);
-  c.since = Clock::now();
+  c.since = since.value_or(Clock::now());
   c.deadline = c.since + lifetime;
   c.timerList = list;
   c.timerPos = list->insert(list->end(), &c);
-  if (list == &idle_) PublishOldestIdle();
+  if (list->size() == 1) Publish(list);
 }
 
 void Worker::ClearTimer(Connection& c) {
   if (!c.timerList) return;
-  std::list<Connection*>* list = c.timerList;
+  TimerList* list = c.timerList;
+  const bool wasFront = list->front() == &c;
   list->erase(c.timerPos);
   c.timerList = nullptr;
-  if (list == &idle_) PublishOldestIdle();
+  if (wasFront) Publish(list);
 }
 
-void Worker::PublishOldestIdle() {
-  oldestIdleSince_.store(idle_.empty() ? std::numeric_limits<std::int64_t>::max()
-                                       : idle_.front()->since.time_since_epoch().count(),
-                         std::memory_order_relaxed);
+void Worker::SetSendDeadline(Connection& c, Clock::time_point deadline) {
+  if (c.hasSendDeadline && c.sendDeadline == deadline) return;
+  ClearSendDeadline(c);
+  c.sendDeadline = deadline;
+  c.sendDeadlinePos = sendDeadlines_.emplace(deadline, &c);
+  c.hasSendDeadline = true;
+}
+
+void Worker::ClearSendDeadline(Connection& c) {
+  if (!c.hasSendDeadline) return;
+  sendDeadlines_.erase(c.sendDeadlinePos);
+  c.hasSendDeadline = false;
+}
+
+void Worker::Publish(TimerList* list) {
+  const ReclaimKind kind = list == &idle_ ? ReclaimKind::kIdle
+                           : list == &receiving_ ? ReclaimKind::kReceiving
+                                                 : ReclaimKind::kStalled;
+  oldestSince_[static_cast<int>(kind)].store(list->empty() ? kNone : list->front()->since.time_since_epoch().count(),
+                                             std::memory_order_relaxed);
 }
 
 void Worker::WatchWrite(Connection& c, bool write) {
@@ -708,16 +995,21 @@ void Worker::ExpireTimers(Clock::time_point now) {
   while (!sending_.empty() && sending_.front()->deadline <= now) {
     Close(*sending_.front(), ReplyOutcome::kFailed);
   }
+  while (!sendDeadlines_.empty() && sendDeadlines_.begin()->first <= now) {
+    Close(*sendDeadlines_.begin()->second, ReplyOutcome::kFailed);
+  }
   while (!idle_.empty() && idle_.front()->deadline <= now) {
     Close(*idle_.front(), idle_.front()->outcome);
   }
 }
 
 int Worker::NextTimeoutMs(Clock::time_point now) const {
-  Clock::time_point next = Clock::time_point::max();
+  Clock::time_point next = acceptResumes_;
   for (const auto* list : {&receiving_, &sending_, &idle_}) {
     if (!list->empty()) next = std::min(next, list->front()->deadline);
   }
+  if (!sendDeadlines_.empty()) next = std::min(next, sendDeadlines_.begin()->first);
+  if (peakSinceTrim_ >= kTrimAfterConnections) next = std::min(next, lastTrim_ + kTrimInterval);
   if (next == Clock::time_point::max()) return -1;
   if (next <= now) return 0;
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
@@ -730,103 +1022,133 @@ struct TWebServer::Impl {
   explicit Impl(const MimeTypes& types) { shared.types = &types; }
 
   Shared shared;
-  std::string listenAddress = "0.0.0.0";
+  std::string listenAddress;  // empty: every address of both families
   unsigned workerCount = 0;
 
   mutable std::mutex stateMutex;  // Listen and StopListening from the user interface
   bool listening = false;
-  int listenFd = -1;
-  int stopFd = -1;
   int boundPort = 0;
-  std::atomic<bool> stopping{false};
+  std::string lastError;
+  bool lastPortTaken = false;
   std::vector<std::unique_ptr<Worker>> workers;
-  std::thread acceptor;
 
-  void Accept();
-  bool WaitForSlot();
-  void Stop();
+  Status OpenListening(int port);
+  void CloseAll();
 };
 
-bool TWebServer::Impl::WaitForSlot() {
-  // At the limit: close the oldest idle connection of all, or wait until a slot frees.
-  while (shared.held.load() >= shared.limits.maxConnections) {
-    Worker* oldest = nullptr;
-    std::int64_t since = std::numeric_limits<std::int64_t>::max();
-    for (auto& w : workers) {
-      if (w->OldestIdleSince() < since) {
-        since = w->OldestIdleSince();
-        oldest = w.get();
-      }
-    }
-    if (oldest) oldest->RequestReapIdle();
-    pollfd fds[2] = {{stopFd, POLLIN, 0}, {shared.slotFd, POLLIN, 0}};
-    ::poll(fds, 2, 100);
-    if (fds[0].revents & POLLIN) return false;
-    if (fds[1].revents & POLLIN) DrainFd(shared.slotFd);
+namespace {
+
+// Each connection may hold its socket and an open file; the usual soft limit of 1024 descriptors
+// would turn a full house into refused connections and missing files. Gives the limit in force.
+rlim_t RaiseOpenFileLimit() {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 1024;
+  const rlim_t wanted = static_cast<rlim_t>(2 * kMaxConnectionsCeiling + kReservedDescriptors);
+  if (lim.rlim_cur < wanted) {
+    rlimit raised = lim;
+    raised.rlim_cur = lim.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, lim.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
   }
-  return true;
+  return lim.rlim_cur;
 }
 
-void TWebServer::Impl::Accept() {
-  // One thread accepts, so the order of the accept events is the order of the connections; it does
-  // nothing else, and hands connections over in batches.
-  std::uint64_t sequence = 0;
-  std::size_t next = 0;
-  std::vector<std::vector<Worker::Incoming>> batches(workers.size());
-  auto handOver = [&] {
-    for (std::size_t i = 0; i < workers.size(); ++i) {
-      if (!batches[i].empty()) workers[i]->Hand(batches[i]);
-    }
-  };
-  for (;;) {
-    pollfd fds[2] = {{stopFd, POLLIN, 0}, {listenFd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
-    if (fds[0].revents & POLLIN) return;
-    if (!(fds[1].revents & POLLIN)) continue;
-    for (int n = 0; n < kAcceptBatch; ++n) {
-      // Only a connection that is actually waiting makes room for itself.
-      if (shared.held.load() >= shared.limits.maxConnections) {
-        handOver();
-        pollfd waiting{listenFd, POLLIN, 0};
-        if (::poll(&waiting, 1, 0) <= 0) break;
-        if (!WaitForSlot()) return;
-      }
-      sockaddr_in peer{};
-      socklen_t peerLen = sizeof peer;
-      const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        break;
-      }
-      shared.held.fetch_add(1);
-      AcceptedClient client;
-      client.sequence = ++sequence;
-      char text[INET_ADDRSTRLEN] = {};
-      ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-      client.address = text;
-      if (shared.events.accepted) shared.events.accepted(client);
-      batches[next].push_back({fd, client.sequence, Clock::now()});
-      next = (next + 1) % workers.size();
-    }
-    handOver();
+struct ListenAddress {
+  sockaddr_storage addr{};
+  socklen_t length = 0;
+  bool dualStack = false;
+};
+
+std::optional<ListenAddress> ParseListenAddress(const std::string& text, int port, bool ipv6Available) {
+  ListenAddress a;
+  const auto p = htons(static_cast<std::uint16_t>(port));
+  if (text.empty() && ipv6Available) {
+    auto& a6 = reinterpret_cast<sockaddr_in6&>(a.addr);
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = p;
+    a6.sin6_addr = in6addr_any;
+    a.length = sizeof a6;
+    a.dualStack = true;
+    return a;
   }
+  auto& a4 = reinterpret_cast<sockaddr_in&>(a.addr);
+  if (text.empty() || ::inet_pton(AF_INET, text.c_str(), &a4.sin_addr) == 1) {
+    a4.sin_family = AF_INET;
+    a4.sin_port = p;
+    if (text.empty()) a4.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.length = sizeof a4;
+    return a;
+  }
+  std::string bare = text;
+  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+  auto& a6 = reinterpret_cast<sockaddr_in6&>(a.addr);
+  a.addr = {};
+  if (::inet_pton(AF_INET6, bare.c_str(), &a6.sin6_addr) == 1) {
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = p;
+    a.length = sizeof a6;
+    return a;
+  }
+  return std::nullopt;
 }
 
-void TWebServer::Impl::Stop() {
-  if (!listening) return;
-  WakeFd(stopFd);
-  if (acceptor.joinable()) acceptor.join();
-  ::close(listenFd);
-  listenFd = -1;
+}  // namespace
+
+Status TWebServer::Impl::OpenListening(int port) {
+  // The whole machine means both families on one socket; a machine without IPv6 gets IPv4 alone.
+  bool ipv6 = true;
+  if (listenAddress.empty()) {
+    const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        return Status::Failure(ErrnoText("socket"));
+      }
+      ipv6 = false;
+    } else {
+      ::close(probe);
+    }
+  }
+  auto address = ParseListenAddress(listenAddress, port, ipv6);
+  if (!address) return Status::Failure("invalid listen address " + listenAddress);
+  const int fd = ::socket(address->addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Status::Failure(ErrnoText("socket"));
+  shared.listenFds.push_back(fd);
+  // Lets the server come back at once after a restart while old connections linger in TIME_WAIT;
+  // on Linux it does not let two servers share a port.
+  const int one = 1;
+  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) return Status::Failure(ErrnoText("setsockopt"));
+  if (address->dualStack) {
+    const int zero = 0;
+    if (::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero) != 0) {
+      return Status::Failure(ErrnoText("setsockopt"));
+    }
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address->addr), address->length) != 0) {
+    lastPortTaken = errno == EADDRINUSE;
+    return Status::Failure(ErrnoText("bind"));
+  }
+  if (::listen(fd, kListenBacklog) != 0) {
+    lastPortTaken = errno == EADDRINUSE;
+    return Status::Failure(ErrnoText("listen"));
+  }
+  sockaddr_storage bound{};
+  socklen_t len = sizeof bound;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) != 0) return Status::Failure(ErrnoText("getsockname"));
+  boundPort = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
+                                          : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
+  return {};
+}
+
+void TWebServer::Impl::CloseAll() {
   for (auto& w : workers) w->RequestStop();
   for (auto& w : workers) w->Join();
   workers.clear();
-  ::close(stopFd);
-  ::close(shared.slotFd);
-  stopFd = shared.slotFd = -1;
+  shared.workers.clear();
+  for (int fd : shared.listenFds) ::close(fd);
+  shared.listenFds.clear();
+  {
+    std::lock_guard lock(shared.addressMutex);
+    shared.perAddress.clear();
+  }
   listening = false;
   boundPort = 0;
 }
@@ -850,69 +1172,50 @@ std::string TWebServer::ServedFolder() const { return impl_->shared.Snapshot()->
 void TWebServer::SetPageLayer(std::optional<PageLayer> layer) {
   impl_->shared.Change([&](Settings& s) { s.layer = std::move(layer); });
 }
-void TWebServer::SetListenAddress(std::string ipv4) { impl_->listenAddress = std::move(ipv4); }
+void TWebServer::SetListenAddress(std::string address) { impl_->listenAddress = std::move(address); }
 void TWebServer::SetEvents(ServerEvents events) { impl_->shared.events = std::move(events); }
 void TWebServer::SetWorkerCount(unsigned count) { impl_->workerCount = count; }
 void TWebServer::SetLimits(ServerLimits limits) { impl_->shared.limits = limits; }
 
-namespace {
-
-// Each connection may hold its socket and an open file; the usual soft limit of 1024 descriptors
-// would turn a full house into refused connections and missing files.
-void RaiseOpenFileLimit(std::size_t maxConnections) {
-  rlimit lim{};
-  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return;
-  const rlim_t wanted = static_cast<rlim_t>(2 * maxConnections + 256);
-  if (lim.rlim_cur >= wanted) return;
-  lim.rlim_cur = lim.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, lim.rlim_max);
-  ::setrlimit(RLIMIT_NOFILE, &lim);
-}
-
-}  // namespace
-
 Status TWebServer::Listen(int port) {
   Impl& d = *impl_;
-  RaiseOpenFileLimit(d.shared.limits.maxConnections);
   {
     std::lock_guard lock(d.stateMutex);
     if (d.listening) return {};
-    if (port < 0 || port > 65535) return Status::Failure("invalid port " + std::to_string(port));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::inet_pton(AF_INET, d.listenAddress.c_str(), &addr.sin_addr) != 1) {
-      return Status::Failure("invalid listen address " + d.listenAddress);
-    }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return Status::Failure(ErrnoText("socket"));
-    // Lets the server come back at once after a restart while old connections linger in TIME_WAIT;
-    // on Linux it does not let two servers share a port.
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      Status s = Status::Failure(ErrnoText("bind"));
-      ::close(fd);
+    d.lastError.clear();
+    d.lastPortTaken = false;
+    auto fail = [&](Status s) {
+      d.lastError = s.error;
+      d.CloseAll();
       return s;
-    }
-    if (::listen(fd, kListenBacklog) != 0) {
-      Status s = Status::Failure(ErrnoText("listen"));
-      ::close(fd);
-      return s;
-    }
-    sockaddr_in bound{};
-    socklen_t len = sizeof bound;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
-    d.boundPort = ntohs(bound.sin_port);
-    d.listenFd = fd;
-    d.stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    d.shared.slotFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    };
+    if (port < 0 || port > 65535) return fail(Status::Failure("invalid port " + std::to_string(port)));
     unsigned count = d.workerCount;
     if (count == 0) count = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkerThreads);
+
+    // The connections get what the open-file limit leaves beyond the server's own descriptors.
+    const rlim_t limit = RaiseOpenFileLimit();
+    const std::size_t own = kReservedDescriptors + 2 * count + 2;
+    const std::size_t room = limit > own ? (static_cast<std::size_t>(limit) - own) / 2 : 0;
+    std::size_t maxConnections = std::min(room, kMaxConnectionsCeiling);
+    if (d.shared.limits.maxConnections > 0) maxConnections = std::min(maxConnections, d.shared.limits.maxConnections);
+    const std::size_t needed = d.shared.limits.maxConnections > 0 ? d.shared.limits.maxConnections : kMinConnections;
+    if (maxConnections < std::min(needed, kMinConnections)) {
+      return fail(Status::Failure("the open-file limit of " + std::to_string(limit) +
+                                  " leaves no room to serve; it needs to be at least " +
+                                  std::to_string(own + 2 * kMinConnections)));
+    }
+    d.shared.maxConnections = maxConnections;
+
+    if (Status s = d.OpenListening(port); !s.ok()) return fail(s);
     for (unsigned i = 0; i < count; ++i) {
       d.workers.push_back(std::make_unique<Worker>(d.shared));
-      d.workers.back()->Start();
+      d.shared.workers.push_back(d.workers.back().get());
+      if (Status s = d.workers.back()->Init(); !s.ok()) return fail(s);
     }
-    d.acceptor = std::thread([&d] { d.Accept(); });
+    for (auto& w : d.workers) {
+      if (Status s = w->Start(); !s.ok()) return fail(s);
+    }
     d.listening = true;
   }
   if (d.shared.events.listening) d.shared.events.listening();
@@ -921,7 +1224,7 @@ Status TWebServer::Listen(int port) {
 
 void TWebServer::StopListening() {
   std::lock_guard lock(impl_->stateMutex);
-  impl_->Stop();
+  if (impl_->listening) impl_->CloseAll();
 }
 
 bool TWebServer::Listening() const {
@@ -932,6 +1235,21 @@ bool TWebServer::Listening() const {
 int TWebServer::BoundPort() const {
   std::lock_guard lock(impl_->stateMutex);
   return impl_->boundPort;
+}
+
+bool TWebServer::LastListenFailedOnTakenPort() const {
+  std::lock_guard lock(impl_->stateMutex);
+  return impl_->lastPortTaken;
+}
+
+std::string TWebServer::LastListenError() const {
+  std::lock_guard lock(impl_->stateMutex);
+  return impl_->lastError;
+}
+
+std::size_t TWebServer::MaxConnections() const {
+  std::lock_guard lock(impl_->stateMutex);
+  return impl_->listening ? impl_->shared.maxConnections : 0;
 }
 
 std::string TWebServer::LocalHostName() const {

@@ -30,13 +30,14 @@ enum class ReplyOutcome {
 
 struct AcceptedClient {
   std::uint64_t sequence = 0;  // 1, 2, ... in accept order
-  std::string address;         // dotted IPv4
+  std::string address;         // dotted IPv4, or IPv6 text
 };
 
 // Reported from the server's own threads; set before listening.
 struct ServerEvents {
   std::function<void()> listening;                        // on the thread that called Listen
-  std::function<void(const AcceptedClient&)> accepted;    // in accept order, before handling starts
+  // In accept order (one at a time, whichever thread accepted), before handling starts.
+  std::function<void(const AcceptedClient&)> accepted;
   std::function<void(std::uint64_t sequence, ReplyOutcome)> handled;  // once per accepted connection
 };
 
@@ -74,7 +75,7 @@ using PageCharsetOf = std::function<std::optional<std::string_view>(const Opened
 // ".html") that declares no character set of its own gets one in its type. realFolder is the
 // folder's RealFolderPath.
 ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types,
-                              const PageCharsetOf& charsetOf = {});
+                              const PageCharsetOf& charsetOf = {}, FolderIndex* index = nullptr);
 
 // The charset a page's content gives (DefaultPageCharset), read from the open file; nothing as well
 // when it cannot be read.
@@ -99,7 +100,9 @@ class TWebServer final : public ServerControl {
   void SetPageLayer(std::optional<PageLayer> layer);
 
   // Set before listening.
-  void SetListenAddress(std::string ipv4);  // "0.0.0.0" (all interfaces) by default
+  // A numeric IPv4 or IPv6 address ("::1", "[::1]"); empty, the default, is every address of the
+  // machine in both families (IPv4 alone where the machine has no IPv6).
+  void SetListenAddress(std::string address);
   void SetEvents(ServerEvents events);
   void SetWorkerCount(unsigned count);      // event-loop threads; 0 picks by the machine
   void SetLimits(ServerLimits limits);
@@ -109,6 +112,12 @@ class TWebServer final : public ServerControl {
   void StopListening() override;
   bool Listening() const override;
   int BoundPort() const;
+  // Why the last Listen failed, and whether it was because the port is taken (the panel then moves
+  // to the next port); any other failure means the server cannot serve here at all.
+  std::string LastListenError() const;
+  bool LastListenFailedOnTakenPort() const;
+  // The connections held at once while listening (by the open-file limit unless set lower).
+  std::size_t MaxConnections() const;
   std::string LocalHostName() const override;
 
   struct Impl;

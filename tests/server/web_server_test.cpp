@@ -361,6 +361,13 @@ TEST(ClientNames, NamedInQueueOrderWhateverTheResolverTakes) {
           return "host-" + address;
         });
     for (std::uint64_t i = 1; i <= 6; ++i) names.Enqueue(i, i % 2 ? "10.0.0.1" : "10.0.0.2");
+    for (int wait = 0; wait < 500; ++wait) {
+      {
+        std::lock_guard lock(m);
+        if (order.size() == 6) break;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
   }
   EXPECT_EQ(order, (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6}));
 }
