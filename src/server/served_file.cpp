@@ -12,6 +12,7 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -135,7 +136,7 @@ std::string FoldCase(std::string_view utf8) {
   return out;
 }
 
-FolderIndex::FolderIndex() : notifyFd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+FolderIndex::FolderIndex() = default;
 
 FolderIndex::~FolderIndex() {
   if (notifyFd_ >= 0) ::close(notifyFd_);
@@ -182,7 +183,17 @@ void FolderIndex::Forget(const std::string& dir) {
 }
 
 FolderIndex::Folder* FolderIndex::FolderOf(const std::string& dir) {
-  if (notifyFd_ < 0) return nullptr;
+  // Taken when first needed: the kernel allows few of them per user, and a server object that never
+  // serves should not hold one.
+  if (notifyFd_ < 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < retryNotify_) return nullptr;
+    notifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notifyFd_ < 0) {
+      retryNotify_ = now + std::chrono::seconds(1);
+      return nullptr;
+    }
+  }
   auto it = folders_.find(dir);
   if (it == folders_.end()) {
     if (folders_.size() >= kMaxIndexedFolders) {

@@ -1,6 +1,7 @@
 #pragma once
 // Finding a requested name in the served folder: without regard to case, and never outside it.
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -73,6 +74,7 @@ class FolderIndex {
 
   std::mutex mutex_;
   int notifyFd_ = -1;
+  std::chrono::steady_clock::time_point retryNotify_;
   std::unordered_map<std::string, Folder> folders_;
   std::unordered_map<int, std::string> folderOfWatch_;
 };
