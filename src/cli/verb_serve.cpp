@@ -29,6 +29,7 @@ namespace {
 constexpr const char* kSynopsis = "serve DIR [--port N] [--host ADDR] [--document NAME] [--no-layer]";
 // The panel moves on by one port per press; the command line gives up after this many.
 constexpr int kMaxPortTries = 20;
+constexpr int kPanelRefreshMs = 20;
 
 // The server's events, carried to the main thread, which alone touches the panel (as the window's
 // thread would).
@@ -219,8 +220,14 @@ int RunServe(const Args& args) {
   for (;;) {
     pollfd fds[2] = {{signalFd, POLLIN, 0}, {queue.fd(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents & POLLIN) queue.RunPending();
     if (fds[0].revents & POLLIN) break;
+    if (fds[1].revents & POLLIN) {
+      queue.RunPending();
+      // What a window shows need not change more often than this; meanwhile the server's events
+      // gather, and a busy server wakes this thread once per batch instead of once per request.
+      pollfd stop{signalFd, POLLIN, 0};
+      if (::poll(&stop, 1, kPanelRefreshMs) > 0) break;
+    }
   }
   panel.PressStartStop(false);  // switches off: stops listening and closes every connection
   queue.RunPending();

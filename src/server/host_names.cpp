@@ -32,6 +32,10 @@ std::string ReverseLookup(const std::string& address) {
   return host;
 }
 
+namespace {
+constexpr std::chrono::milliseconds kNamingPause{20};
+}  // namespace
+
 struct ClientNames::State {
   Named named;
   Lookup lookup;
@@ -43,6 +47,7 @@ struct ClientNames::State {
   };
   std::deque<Pending> queue;
   bool stop = false;
+  bool waiting = false;  // the naming thread waits for work (and not merely for its pause to end)
   // Held while a name is handed out, so that destruction waits for a handing-out under way (short)
   // and none starts after it.
   std::mutex namedMutex;
@@ -71,7 +76,7 @@ bool ClientNames::Enqueue(std::uint64_t sequence, std::string address) {
   {
     std::lock_guard lock(state_->mutex);
     if (state_->queue.size() >= kMaxPendingHostNames) return false;
-    wasEmpty = state_->queue.empty();
+    wasEmpty = state_->queue.empty() && state_->waiting;
     state_->queue.push_back({sequence, std::move(address)});
   }
   if (wasEmpty) state_->wake.notify_one();
@@ -81,7 +86,14 @@ bool ClientNames::Enqueue(std::uint64_t sequence, std::string address) {
 void ClientNames::Run(std::shared_ptr<State> s) {
   std::unique_lock lock(s->mutex);
   for (;;) {
-    s->wake.wait(lock, [&] { return s->stop || !s->queue.empty(); });
+    if (s->queue.empty()) {
+      // A pause after each run of names: under load the clients of many requests are then named in
+      // one wake-up instead of one each.
+      s->wake.wait_for(lock, kNamingPause, [&] { return s->stop; });
+      s->waiting = true;
+      s->wake.wait(lock, [&] { return s->stop || !s->queue.empty(); });
+      s->waiting = false;
+    }
     if (s->stop) return;
     State::Pending p = std::move(s->queue.front());
     s->queue.pop_front();

@@ -248,7 +248,7 @@ void FolderIndex::Refresh() {
 }
 
 OpenedFile::OpenedFile(OpenedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), path_(std::move(other.path_)), identity_(other.identity_) {}
 
 OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
   if (this != &other) {
@@ -256,6 +256,7 @@ OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     size_ = other.size_;
     path_ = std::move(other.path_);
+    identity_ = other.identity_;
   }
   return *this;
 }
@@ -314,7 +315,10 @@ std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& root, st
     ::close(fd);
     return std::nullopt;
   }
-  return OpenedFile(fd, static_cast<std::uint64_t>(st.st_size), path);
+  OpenedFile file(fd, static_cast<std::uint64_t>(st.st_size), path);
+  file.SetIdentity({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
+  return file;
 }
 
 }  // namespace kvizor::server

@@ -37,12 +37,22 @@ class OpenedFile {
 
   int fd() const { return fd_; }
   std::uint64_t size() const { return size_; }  // taken when the file was found
+  // Which version of which file it is, taken with the size: tells a changed file from the same one.
+  struct Identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  const Identity& identity() const { return identity_; }
+  void SetIdentity(const Identity& identity) { identity_ = identity; }
   const std::string& path() const { return path_; }  // as found on disk, inside the folder
 
  private:
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::string path_;
+  Identity identity_;
 };
 
 // The names of folders by their lower-case form, each folder read once and read again after the

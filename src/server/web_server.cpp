@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <malloc.h>
 #include <sys/epoll.h>
@@ -49,7 +50,10 @@ constexpr int kEpollBatch = 256;
 // reset that could destroy the reply still in flight.
 constexpr std::size_t kMaxDrainOnClose = 64 * 1024;
 constexpr std::chrono::seconds kRealFolderLifetime{1};
-constexpr int kAcceptBatch = 64;
+// Connections taken per wake-up and listening socket. One, as the loop comes back at once while more
+// wait (the sockets are level-triggered): asking again until the backlog is empty would cost a failed
+// call per connection when they come one at a time.
+constexpr int kAcceptBatch = 1;
 // A worker that has held this many connections gives the memory back once it falls quiet, at most
 // this often.
 constexpr std::size_t kTrimAfterConnections = 64;
@@ -231,7 +235,7 @@ struct Connection {
   bool closeAfterReply = false;
   bool peerClosed = false;
   bool reported = false;
-  bool wantsWrite = false;
+  std::uint32_t watched = 0;  // the events the loop waits for; 0: not in the set yet
   ReplyOutcome outcome = ReplyOutcome::kDropped;
   Clock::time_point deadline;      // of its present timer list
   Clock::time_point since;         // when it entered that list (accept, last progress, reply end)
@@ -368,7 +372,8 @@ class Worker {
   void ClearTimer(Connection& c);
   void SetSendDeadline(Connection& c, Clock::time_point deadline);
   void ClearSendDeadline(Connection& c);
-  void WatchWrite(Connection& c, bool write);
+  // Registers the connection for these events (the first time adds it to the set).
+  bool Watch(Connection& c, std::uint32_t events);
   void ExpireTimers(Clock::time_point now);
   int NextTimeoutMs(Clock::time_point now) const;
   void Publish(TimerList* list);
@@ -377,9 +382,7 @@ class Worker {
 
   // What a page's content gives, read once per version of the file.
   struct PageFacts {
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::int64_t modifiedNs = 0;
+    OpenedFile::Identity identity;
     std::uint64_t size = 0;
     bool charsetKnown = false;
     std::optional<std::string_view> charset;
@@ -421,22 +424,16 @@ class Worker {
 };
 
 Worker::PageFacts* Worker::FactsOf(const OpenedFile& page) {
-  struct stat st;
-  if (::fstat(page.fd(), &st) != 0) return nullptr;
-  const std::int64_t modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   auto it = pageFacts_.find(page.path());
   if (it == pageFacts_.end()) {
     if (pageFacts_.size() >= kPageFactsCacheEntries) pageFacts_.clear();
     it = pageFacts_.emplace(page.path(), PageFacts{}).first;
   }
   PageFacts& f = it->second;
-  if (f.device != st.st_dev || f.inode != st.st_ino || f.modifiedNs != modified ||
-      f.size != static_cast<std::uint64_t>(st.st_size)) {
+  if (!(f.identity == page.identity()) || f.size != page.size()) {
     f = PageFacts{};
-    f.device = st.st_dev;
-    f.inode = st.st_ino;
-    f.modifiedNs = modified;
-    f.size = static_cast<std::uint64_t>(st.st_size);
+    f.identity = page.identity();
+    f.size = page.size();
   }
   return &f;
 }
@@ -652,18 +649,9 @@ void Worker::Adopt(int fd, std::uint64_t sequence, const AddressKey& address, bo
   c->address = address;
   c->countedForAddress = counted;
   connections_.insert(c);
-  epoll_event ev{};
-  ev.events = EPOLLIN | EPOLLRDHUP;
-  ev.data.ptr = c;
-  if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, c->fd, &ev) != 0) {
-    Close(*c, ReplyOutcome::kFailed);
-    return;
-  }
-  // The last bytes of a reply left open must not wait for the client's delayed acknowledgement.
-  const int one = 1;
-  ::setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   SetTimer(*c, &receiving_, shared_.limits.requestTimeout);
-  // A browser sends its request right after connecting; it is usually here already.
+  // A browser sends its request right after connecting; it is usually here already, and then the
+  // connection is answered without ever waiting in the event set.
   OnReadable(*c);
 }
 
@@ -721,7 +709,10 @@ void Worker::OnReadable(Connection& c) {
       }
       continue;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      Watch(c, EPOLLIN | EPOLLRDHUP);
+      return;
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 && !c.received.empty()) {
       // The client has said all it will say: answer what arrived.
@@ -842,6 +833,12 @@ std::chrono::milliseconds TimeToSend(std::uint64_t bytes, const ServerLimits& li
 }  // namespace
 
 void Worker::StartSending(Connection& c) {
+  if (!c.closeAfterReply && !c.peerClosed) {
+    // The reply's last bytes on a connection left open must not wait for the client's delayed
+    // acknowledgement; one closed after the reply pushes them out with its close.
+    const int one = 1;
+    ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
   c.state = ConnState::kSendingHeader;
   SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
   const std::uint64_t total = c.out.size() + (c.file ? c.fileEnd - static_cast<std::uint64_t>(c.fileOffset) : 0);
@@ -895,7 +892,8 @@ void Worker::ContinueSending(Connection& c) {
     const std::uint64_t left = (c.out.size() - c.outSent) + (c.file ? c.fileEnd - static_cast<std::uint64_t>(c.fileOffset) : 0);
     SetSendDeadline(c, std::min(c.sendDeadline, Clock::now() + TimeToSend(left, shared_.limits)));
   }
-  WatchWrite(c, true);
+  // Not EPOLLRDHUP while sending: a client that half-closed would wake the loop without end.
+  Watch(c, EPOLLOUT);
 }
 
 void Worker::FinishReply(Connection& c) {
@@ -906,8 +904,8 @@ void Worker::FinishReply(Connection& c) {
     Close(c, c.outcome);
     return;
   }
-  WatchWrite(c, false);
   SetTimer(c, &idle_, shared_.limits.idleTimeout);
+  Watch(c, EPOLLIN | EPOLLRDHUP);
 }
 
 void Worker::Report(Connection& c, ReplyOutcome outcome) {
@@ -978,14 +976,17 @@ void Worker::Publish(TimerList* list) {
                                              std::memory_order_relaxed);
 }
 
-void Worker::WatchWrite(Connection& c, bool write) {
-  if (c.wantsWrite == write) return;
-  c.wantsWrite = write;
+bool Worker::Watch(Connection& c, std::uint32_t events) {
+  if (c.watched == events) return true;
   epoll_event ev{};
-  // Not EPOLLRDHUP while sending: a client that half-closed would wake the loop without end.
-  ev.events = write ? EPOLLOUT : (EPOLLIN | EPOLLRDHUP);
+  ev.events = events;
   ev.data.ptr = &c;
-  ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
+  if (::epoll_ctl(epollFd_, c.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &ev) != 0) {
+    Close(c, ReplyOutcome::kFailed);
+    return false;
+  }
+  c.watched = events;
+  return true;
 }
 
 void Worker::ExpireTimers(Clock::time_point now) {
@@ -1191,7 +1192,15 @@ Status TWebServer::Listen(int port) {
     };
     if (port < 0 || port > 65535) return fail(Status::Failure("invalid port " + std::to_string(port)));
     unsigned count = d.workerCount;
-    if (count == 0) count = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkerThreads);
+    if (count == 0) {
+      // The processors this process may run on, not all the machine has: more loops than that
+      // would only take turns.
+      cpu_set_t cpus;
+      CPU_ZERO(&cpus);
+      const int usable = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+      count = usable > 0 ? static_cast<unsigned>(usable) : std::thread::hardware_concurrency();
+      count = std::clamp(count, 1u, kMaxWorkerThreads);
+    }
 
     // The connections get what the open-file limit leaves beyond the server's own descriptors.
     const rlim_t limit = RaiseOpenFileLimit();
