@@ -6,7 +6,9 @@
 #include <limits.h>
 #include <locale.h>
 #include <stdlib.h>
+#include <linux/openat2.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wctype.h>
@@ -271,14 +273,40 @@ std::optional<OpenedFile> OpenServedFile(const std::string& folder, std::string_
   return OpenServedFileInRealFolder(RealFolderPath(folder), name);
 }
 
+namespace {
+
+// Opens path (root + "/" + relative) so that nothing on the way may lead out of the folder, the
+// kernel checking each step: no extra look-up of where the file really is. Sets *checked when the
+// kernel did the check; -1 with *checked unset means the caller must open and check it itself (no
+// such call on this kernel, or an absolute link inside the folder, which only the full check can
+// judge).
+int OpenBeneath(int rootFd, const std::string& relative, int flags, bool* checked) {
+  *checked = false;
+#ifdef SYS_openat2
+  if (rootFd < 0) return -1;
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  const int fd = static_cast<int>(::syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
+  if (fd >= 0 || (errno != ENOSYS && errno != EXDEV && errno != EPERM && errno != E2BIG)) *checked = true;
+  return fd;
+#else
+  (void)rootFd, (void)relative, (void)flags;
+  return -1;
+#endif
+}
+
+}  // namespace
+
 std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& root, std::string_view name,
-                                                     bool* unopenable, FolderIndex* index) {
+                                                     bool* unopenable, FolderIndex* index, int rootFd) {
   if (unopenable) *unopenable = false;
   auto segments = SplitServedName(NameToUtf8(name));
   if (!segments || root.empty()) return std::nullopt;
 
   std::string path;
   int fd = -1;
+  bool insideChecked = false;
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
     path = root;
     bool found = true;
@@ -293,7 +321,9 @@ std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& root, st
     }
     if (!found) return std::nullopt;
     // Non-blocking so that a named pipe in the folder cannot hang the server on open.
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    fd = OpenBeneath(rootFd, path.substr(root.size() + 1), kFlags, &insideChecked);
+    if (fd < 0 && !insideChecked) fd = ::open(path.c_str(), kFlags);
     // Gone or renamed since the index was read: once more with what has changed.
     if (fd < 0 && errno == ENOENT && index && attempt == 0) {
       index->Refresh();
@@ -311,7 +341,7 @@ std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& root, st
   }
   struct stat st;
   // Checked on the opened descriptor, so a link swapped in after the look-up cannot lead out.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !IsInside(root, RealPathOfFd(fd, path))) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (!insideChecked && !IsInside(root, RealPathOfFd(fd, path)))) {
     ::close(fd);
     return std::nullopt;
   }

@@ -97,9 +97,11 @@ std::optional<OpenedFile> OpenServedFile(const std::string& folder, std::string_
 // The same with the folder's real path (RealFolderPath) already known, which spares a look-up of
 // every folder above it on each request. A regular file inside the folder that exists but cannot be
 // opened (no permission, say) also gives nothing, and sets *unopenable: it is not a missing file.
-// With an index, names are found through it instead of by reading the folders.
+// With an index, names are found through it instead of by reading the folders; with the folder open
+// (rootFd, a descriptor of realFolder), the kernel keeps the open inside it.
 std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& realFolder, std::string_view name,
-                                                     bool* unopenable = nullptr, FolderIndex* index = nullptr);
+                                                     bool* unopenable = nullptr, FolderIndex* index = nullptr,
+                                                     int rootFd = -1);
 // The folder's absolute path with every link resolved; empty when it does not exist.
 std::string RealFolderPath(const std::string& folder);
 

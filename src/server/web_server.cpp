@@ -130,11 +130,11 @@ std::optional<std::string_view> ReadPageCharset(const OpenedFile& page) {
 }
 
 ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types,
-                              const PageCharsetOf& charsetOf, FolderIndex* index) {
+                              const PageCharsetOf& charsetOf, FolderIndex* index, int realFolderFd) {
   ReplyData reply;
   reply.contentType = types.GetFileMIMEType(request.requestedFile);
   bool unopenable = false;
-  reply.file = OpenServedFileInRealFolder(realFolder, request.requestedFile, &unopenable, index);
+  reply.file = OpenServedFileInRealFolder(realFolder, request.requestedFile, &unopenable, index, realFolderFd);
   if (reply.file) {
     reply.replyCode = kReplyOk;
     reply.fileSize = reply.file->size();
@@ -297,6 +297,7 @@ class Worker {
     }
     if (epollFd_ >= 0) ::close(epollFd_);
     if (wakeFd_ >= 0) ::close(wakeFd_);
+    if (realFolderFd_ >= 0) ::close(realFolderFd_);
   }
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
@@ -418,6 +419,7 @@ class Worker {
   // while serving is noticed.
   std::string realFolderOf_;
   std::string realFolder_;
+  int realFolderFd_ = -1;
   Clock::time_point realFolderExpires_;
 
   std::unordered_map<std::string, PageFacts> pageFacts_;
@@ -442,7 +444,14 @@ const std::string& Worker::RealFolder(const std::string& folder) {
   const auto now = Clock::now();
   if (folder != realFolderOf_ || now >= realFolderExpires_) {
     realFolderOf_ = folder;
-    realFolder_ = RealFolderPath(folder);
+    std::string real = RealFolderPath(folder);
+    // The folder held open, for opens the kernel keeps inside it; renewed with its path, so that a
+    // folder replaced while serving is followed.
+    if (real != realFolder_ || now >= realFolderExpires_) {
+      if (realFolderFd_ >= 0) ::close(realFolderFd_);
+      realFolderFd_ = real.empty() ? -1 : ::open(real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    realFolder_ = std::move(real);
     realFolderExpires_ = now + kRealFolderLifetime;
   }
   return realFolder_;
@@ -746,8 +755,9 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
     }
     return f->charset;
   };
-  ReplyData reply = CreateReplyHTTPData(*request, RealFolder(settings->folder), *shared_.types, charsetOf,
-                                        &shared_.folderIndex);
+  const std::string& realFolder = RealFolder(settings->folder);
+  ReplyData reply = CreateReplyHTTPData(*request, realFolder, *shared_.types, charsetOf, &shared_.folderIndex,
+                                        realFolderFd_);
   if (reply.replyCode == kReplyOk && !reply.file) {
     // A file that exists but cannot be opened: nothing is sent, and the connection is not the
     // server's to close, asked to keep it alive or not.

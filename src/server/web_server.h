@@ -75,7 +75,8 @@ using PageCharsetOf = std::function<std::optional<std::string_view>(const Opened
 // ".html") that declares no character set of its own gets one in its type. realFolder is the
 // folder's RealFolderPath.
 ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types,
-                              const PageCharsetOf& charsetOf = {}, FolderIndex* index = nullptr);
+                              const PageCharsetOf& charsetOf = {}, FolderIndex* index = nullptr,
+                              int realFolderFd = -1);
 
 // The charset a page's content gives (DefaultPageCharset), read from the open file; nothing as well
 // when it cannot be read.
