@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <system_error>
 #include <thread>
 
 #include "server/limits.h"
@@ -61,7 +62,12 @@ struct ClientNames::State {
 ClientNames::ClientNames(Named named, Lookup lookup) : state_(std::make_shared<State>()) {
   state_->named = std::move(named);
   state_->lookup = std::move(lookup);
-  std::thread(Run, state_).detach();
+  try {
+    std::thread(Run, state_).detach();
+  } catch (const std::system_error&) {
+    // No thread to name clients with: they are served all the same, and the panel lists none.
+    state_->stop = true;
+  }
 }
 
 ClientNames::~ClientNames() {
@@ -75,7 +81,7 @@ bool ClientNames::Enqueue(std::uint64_t sequence, std::string address) {
   bool wasEmpty;
   {
     std::lock_guard lock(state_->mutex);
-    if (state_->queue.size() >= kMaxPendingHostNames) return false;
+    if (state_->stop || state_->queue.size() >= kMaxPendingHostNames) return false;
     wasEmpty = state_->queue.empty() && state_->waiting;
     state_->queue.push_back({sequence, std::move(address)});
   }

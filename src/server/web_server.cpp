@@ -505,8 +505,7 @@ void Worker::Run() {
     if (readyToAccept && !stop) AcceptAll();
     const auto now = Clock::now();
     if (!listeningWatched_ && now >= acceptResumes_ && !stop) {
-      acceptResumes_ = Clock::time_point::max();
-      WatchListening(true);
+      acceptResumes_ = WatchListening(true) ? Clock::time_point::max() : now + kAcceptPause;
     }
     ExpireTimers(now);
     for (Connection* c : graveyard_) delete c;
