@@ -40,7 +40,7 @@ inline TestDocument SampleDocument(int questions, unsigned seed = 7) {
     for (int k = 0; k < kLinesPerQuestion; ++k) {
       TestLine& line = question.Lines[static_cast<std::size_t>(k)];
       line.Text = SampleLine(rng, 60);
-      line.Pictures.assign(line.Text.size(), PictureSlot{});
+      line.Pictures.assign(line.Text.size());
       line.Format = LineFormat{k % 5, k % 4, k % 3, k == 0 ? "14" : "10", (q + k) % 16};
     }
   }

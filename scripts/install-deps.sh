@@ -6,12 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libjpeg62-turbo-dev libfontconfig-dev fontconfig fonts-dejavu-core
+  libjpeg62-turbo-dev libfontconfig-dev fontconfig fonts-dejavu-core libxml2-dev libpng-dev
   zlib1g-dev
   libasio-dev media-types libcap2-bin
   clang libclang-rt-14-dev
   nodejs npm chromium firefox-esr xvfb xauth
   wrk nginx-light
+  desktop-file-utils libxml2-utils dpkg-dev python3-xlib
 )
 # The GUI needs Qt only when it is built.
 if [ "${KVIZOR_GUI:-OFF}" = ON ]; then

@@ -12,22 +12,9 @@
 namespace kvizor {
 namespace {
 
-// Paths and system texts on screen: a character the code page lacks becomes "?", which is still enough
-// for the teacher to recognise the file.
-std::string ToCp1251Lossy(const std::string& utf8) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    auto cp = DecodeUtf8(utf8, pos);
-    auto byte = cp ? CodePointToCp1251(*cp) : std::nullopt;
-    out += byte ? static_cast<char>(*byte) : '?';
-  }
-  return out;
-}
-
 // The reasons a teacher meets (a full stick, a write-protected folder, a folder removed meanwhile) in the
-// program's language; anything rarer is shown as the system words it.
-std::string ReasonText(const std::string& reason) {
+// program's language, known by their errno; anything rarer is shown as the system words it.
+std::string ReasonText(const Failure& failure) {
   struct Known {
     int code;
     const char* text;
@@ -43,9 +30,10 @@ std::string ReasonText(const std::string& reason) {
       {EISDIR, "на месте файла стоит папка"},
       {EIO, "ошибка чтения или записи диска"},
   };
-  for (const Known& k : known)
-    if (reason == std::strerror(k.code)) return Win(k.text);
-  return ToCp1251Lossy(reason);
+  if (failure.code != 0)
+    for (const Known& k : known)
+      if (failure.code == k.code) return Win(k.text);
+  return Utf8ToCp1251Lossy(failure.reason);
 }
 
 std::string AbsoluteFolder(const std::string& folder) {
@@ -56,16 +44,8 @@ std::string AbsoluteFolder(const std::string& folder) {
   return s;
 }
 
-std::string FolderOf(const std::string& path) {
-  const auto cut = path.rfind(kPathSeparator);
-  if (cut == std::string::npos) return {};
-  return path.substr(0, cut == 0 ? 1 : cut);
-}
-
-std::string FileNameOf(const std::string& path) {
-  const auto cut = path.rfind(kPathSeparator);
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+std::string FolderOf(const std::string& path) { return SplitPath(path).first; }
+std::string FileNameOf(const std::string& path) { return SplitPath(path).second; }
 
 bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == kPathSeparator; }
 
@@ -107,10 +87,6 @@ const std::string& SaveDialogFilter() {
   static const std::string text = Win("файлы *.QTX|*.QTX");
   return text;
 }
-const std::string& OpenDialogFilter() {
-  static const std::string text = Win("Текст скрипта (*.qtx)|*.qtx|HTML-страница (*.htm,*.html)|*.htm; *.html");
-  return text;
-}
 const std::string& DiscardQuestionTitle() {
   static const std::string text = Win("Подтвердите открытие");
   return text;
@@ -123,16 +99,16 @@ const std::string& DiscardQuestionText() {
 std::string CaptionOf(const std::string& nameCp1251) { return "KVIZOR - " + nameCp1251; }
 
 std::string WriteFailureMessage(const Failure& failure) {
-  return Win("Извините, не удалось записать файл ") + ToCp1251Lossy(failure.path) + " (" +
-         ReasonText(failure.reason) + Win("). Работа не сохранена, проект остался открытым.");
+  return Win("Извините, не удалось записать файл ") + Utf8ToCp1251Lossy(failure.path) + " (" +
+         ReasonText(failure) + Win("). Работа не сохранена, проект остался открытым.");
 }
 
 bool DocumentHasTypedContent(const TestDocument& doc) {
   for (const Question& q : doc.Questions)
     for (const TestLine& line : q.Lines) {
       if (!line.Text.empty()) return true;
-      for (const PictureSlot& slot : line.Pictures)
-        if (slot.HasPicture()) return true;
+      for (const SlotList::Entry& e : line.Pictures.Filled())
+        if (e.slot.HasPicture()) return true;
     }
   const PageBackground fresh;
   return !SamePhrases(doc.Phrases, DefaultKeyPhrases()) || !SameGrades(doc.Grades, DefaultGradeScale()) ||
@@ -141,10 +117,10 @@ bool DocumentHasTypedContent(const TestDocument& doc) {
 
 std::string PagePathOf(const std::string& pathUtf8) {
   // The extension is looked for in the file name only; a path written with "\" is accepted too.
-  const auto nameStart = pathUtf8.find_last_of("/\\");
-  const auto dot = pathUtf8.rfind('.');
-  const bool hasExtension = dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart);
-  return (hasExtension ? pathUtf8.substr(0, dot) : pathUtf8) + kPageExtension;
+  const std::string name = SplitPath(pathUtf8).second;
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) return pathUtf8 + kPageExtension;
+  return pathUtf8.substr(0, pathUtf8.size() - (name.size() - dot)) + kPageExtension;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -417,7 +393,7 @@ bool ProjectController::OpenProject(const std::string& pathUtf8) {
   WindowReporter reporter(windows_);
   LoadOptions options;
   options.progress = Progress();
-  const bool loaded = LoadProjectFile(path, doc_, fonts_, reporter, &texts_, options);
+  const bool loaded = LoadProjectFile(path, doc_, fonts_, reporter, &texts_, options).ok();
   rememberedPagePath_ = PagePathOf(path);
   if (loaded) {
     TakeLoadedProject();

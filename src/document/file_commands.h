@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "document/dialog_filters.h"
 #include "document/fonts.h"
 #include "document/generation_port.h"
 #include "document/model.h"
@@ -96,7 +97,6 @@ enum class CommandOutcome {
 const std::string& SaveQuestionTitle();   // "Подтвердите сохранение"
 const std::string& SaveQuestionText();    // "Сохранить работу?"
 const std::string& SaveDialogFilter();    // "файлы *.QTX|*.QTX"
-const std::string& OpenDialogFilter();    // "Текст скрипта (*.qtx)|*.qtx|HTML-страница (*.htm,*.html)|*.htm; *.html"
 const std::string& DiscardQuestionTitle();
 const std::string& DiscardQuestionText();  // asked before a project file is loaded over a typed test
 std::string CaptionOf(const std::string& nameCp1251);  // "KVIZOR - " + name

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/picture.h"
+#include "document/slot_list.h"
 
 namespace kvizor {
 
@@ -30,20 +31,10 @@ struct LineFormat {
 
 LineFormat DefaultLineFormat(ScriptFontMode mode);
 
-struct PictureSlot {
-  PicturePtr Bitmap;  // may be null, or present with an empty raster (a picture the user must supply again)
-  int Width = 0;      // displayed size; 0 and 0 when the slot holds no picture
-  int Height = 0;
-  // A slot has no stored name: its name is its place, PictureNameOf(line, question, slot). A stored name
-  // would go stale whenever questions or characters move, and files would be written under old names.
-
-  bool HasPicture() const { return Width != 0 && Height != 0; }
-};
-
 struct TestLine {
   std::string Text;
   LineFormat Format;
-  std::vector<PictureSlot> Pictures;  // one per character of Text; slot k stands before character k
+  SlotList Pictures;  // one per character of Text; slot k stands before character k
 };
 
 enum class QuestionKind { None, SingleChoice, MultipleChoice, TypedAnswer };
@@ -141,7 +132,8 @@ void SetQuestionKind(TestDocument& doc, QuestionKind kind);
 QuestionKind KindOf(const std::string& voprNomPravOtv);
 
 enum class LineFormatField { Shrift, Nachert, Vyravniv, Razmer, ColorShrift };
-// Integer fields take the number; Razmer takes its text. Nothing is stored while SelectedLine is -1.
+// Integer fields take the number; Razmer takes its text. Nothing is stored while SelectedLine is -1, nor
+// when an integer field is given a text that is no whole number: no value a file can hold makes it throw.
 void SetLineFormatValue(TestDocument& doc, LineFormatField field, int value);
 void SetLineFormatValue(TestDocument& doc, LineFormatField field, const std::string& razmer);
 
@@ -169,7 +161,7 @@ struct PaletteColour {
   const char* name;
   unsigned char red, green, blue;
 };
-const PaletteColour& Palette16(int index);  // index must be 0..15
+const PaletteColour& Palette16(int index);  // 0..15; black for any other index
 
 // Point sizes by step 1..7 ("7" .. "36"); SizeStep of anything else is 0.
 int SizeStep(const std::string& razmer);

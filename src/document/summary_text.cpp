@@ -7,6 +7,7 @@
 
 #include "document/cp1251.h"
 #include "document/file_io.h"
+#include "document/file_names.h"
 #include "document/jpeg.h"
 #include "document/packed_code.h"
 #include "document/text_util.h"
@@ -83,8 +84,8 @@ std::string BackgroundLine(const PageBackground& bg) {
 // costs a read instead of a write and flush per picture.
 Status StorePicture(const std::string& path, const Picture& picture) {
   auto bytes = JpegBytesOf(picture);
-  if (auto* err = std::get_if<JpegError>(&bytes)) return Failure{path, err->message};
-  const std::string& data = std::get<std::string>(bytes);
+  if (!bytes) return Failure{path, bytes.error().reason};
+  const std::string& data = bytes.value();
   auto existing = ReadWholeFile(path, data.size());
   if (existing && existing.value() == data) return std::nullopt;
   return WriteFileAtomically(path, data);
@@ -93,7 +94,7 @@ Status StorePicture(const std::string& path, const Picture& picture) {
 // The picture files in a folder's Images sub-folder that a slot may own ("I_*.jpg").
 std::set<std::string> PictureFilesIn(const std::string& folder) {
   std::set<std::string> names;
-  const std::string images = JoinPath(folder, "Images");
+  const std::string images = JoinPath(folder, kImagesFolderName);
   DIR* dir = ::opendir(images.c_str());
   if (!dir) return names;
   while (const dirent* e = ::readdir(dir)) {
@@ -159,7 +160,7 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
           // A slot whose file could not be read when the project was opened has nothing to store.
           if (writeFiles && slot->Bitmap && !slot->Bitmap->pixels.empty()) {
             if (!imagesFolderReady) {
-              if (Status s = MakeDirectory(JoinPath(options.pictureFolder, "Images"))) return s;
+              if (Status s = MakeDirectory(JoinPath(options.pictureFolder, kImagesFolderName))) return s;
               imagesFolderReady = true;
             }
             if (Status s = StorePicture(PictureFilePath(options.pictureFolder, stem), *slot->Bitmap)) return s;
@@ -260,8 +261,7 @@ class Reader {
     auto bytes = ReadWholeFile(path, kMaxPictureFile);
     if (!bytes) return nullptr;
     auto decoded = DecodeJpeg(bytes.value());
-    if (auto* image = std::get_if<RasterImage>(&decoded))
-      return MakePictureFromJpeg(std::move(*image), std::move(bytes.value()));
+    if (decoded) return MakePictureFromJpeg(std::move(decoded.value()), std::move(bytes.value()));
     return nullptr;
   }
 
@@ -289,8 +289,9 @@ class Reader {
       line.Format.Nachert = Number(lb);
       line.Format.Vyravniv = Number(lb + 1);
       line.Format.Shrift = FontIndexOf(Line(lb + 2));
-      const std::string_view razmer = Line(lb + 3);
-      line.Format.Razmer = razmer == "07" ? std::string("7") : std::string(razmer);
+      // The size is a number like the others; held as its plain decimal text, "07" is "7" again and a
+      // size the controls do not offer (11, say) stays the number it is.
+      line.Format.Razmer = std::to_string(Number(lb + 3));
       line.Format.ColorShrift = Number(lb + 4);
     }
   }
@@ -305,7 +306,7 @@ class Reader {
 
   void ReadText(TestLine& line, std::string_view text, std::string_view entries) {
     line.Text = text;
-    line.Pictures.assign(text.size(), PictureSlot{});
+    line.Pictures.assign(text.size());
     std::size_t pos = 0;
     for (std::size_t i = 0; i < text.size() && pos < entries.size(); ++i) {
       if (entries[pos] == '/') {
@@ -321,15 +322,12 @@ class Reader {
       auto height = ParseWholeNumber(entries.substr(d2 + 1, d3 - d2 - 1));
       if (!width || !height) throw Damaged{};
       pos = d3 + 1;
-      PictureSlot& slot = line.Pictures[i];
       PicturePtr picture = IsSafeStem(stem) ? ReadPicture(PictureFilePath(folder_, stem)) : nullptr;
       if (!picture) {
         if (reportedPictures_.insert(stem).second) reporter_.Message(MissingPictureMessage());
         continue;
       }
-      slot.Bitmap = std::move(picture);
-      slot.Width = *width;
-      slot.Height = *height;
+      line.Pictures.Set(i, PictureSlot{std::move(picture), *width, *height});
       // The stem is not kept: it carries the variant suffix, and the name the slot's place gives it
       // is what the next save writes, so no project name piles up at every save.
     }
@@ -347,8 +345,8 @@ class Reader {
 
 }  // namespace
 
-bool LoadSummaryText(const std::string& summary, const std::string& folder, TestDocument& doc,
-                     const FontCatalog& fonts, LoadReporter& reporter, const LoadOptions& options) {
+Status LoadSummaryText(const std::string& summary, const std::string& folder, TestDocument& doc,
+                       const FontCatalog& fonts, LoadReporter& reporter, const LoadOptions& options) {
   const std::vector<std::string_view> lines = SplitLineViews(summary);
   const bool variantsBefore = doc.CBVariant;
   try {
@@ -358,24 +356,24 @@ bool LoadSummaryText(const std::string& summary, const std::string& folder, Test
     ResetDocument(doc);
     doc.CBVariant = variantsBefore;
     reporter.Message(DamagedFileMessage());
-    return false;
+    return Failure{std::string(), Cp1251ToUtf8(DamagedFileMessage())};
   }
-  return true;
+  return std::nullopt;
 }
 
-bool LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatalog& fonts, LoadReporter& reporter,
-                     ScriptTexts* texts, const LoadOptions& options) {
+Status LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatalog& fonts, LoadReporter& reporter,
+                       ScriptTexts* texts, const LoadOptions& options) {
   ResetDocument(doc, texts);
   constexpr std::size_t kMaxProjectFile = 256u << 20;
   auto bytes = ReadWholeFile(path, kMaxProjectFile);
   if (!bytes) {
     reporter.Message(DamagedFileMessage());
-    return false;
+    return bytes.error();
   }
   auto unpacked = UnpackPackedCode(bytes.value(), options.progress);
   if (!unpacked) {
     reporter.Message(DamagedFileMessage());
-    return false;
+    return Failure{path, unpacked.error().reason};
   }
   const std::string previousName = doc.NameProject, previousFolder = doc.ProjectFolder;
   auto [folder, fileName] = SplitPath(path);
@@ -389,17 +387,17 @@ bool LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatal
   auto name = Utf8ToCp1251(stemUtf8);
   doc.NameProject = name ? *name : std::string();
   doc.ProjectFolder = folder;
-  if (!LoadSummaryText(unpacked.value(), folder, doc, fonts, reporter, options)) {
+  if (Status damaged = LoadSummaryText(unpacked.value(), folder, doc, fonts, reporter, options)) {
     doc.NameProject = previousName;
     doc.ProjectFolder = previousFolder;
-    return false;
+    return Failure{path, damaged->reason};
   }
   doc.LoadedFromFile = true;
   if (texts) {
     texts->PackedCode = std::move(bytes.value());
     texts->SummaryText = SplitLines(unpacked.value());
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace kvizor

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/text_util.h"
+
 namespace kvizor::server {
 
 struct HttpRequest {
@@ -37,8 +39,8 @@ std::optional<std::size_t> FindHeaderEnd(std::string_view received);
 // case), "HTTP/1.1" otherwise.
 std::string StatusVersionOf(std::string_view request);
 
-// Windows-1251 lower case, Cyrillic included, byte for byte (offsets stay the same).
-std::string LowerCp1251(std::string_view text);
+// Windows-1251 lower case, Cyrillic included, byte for byte (offsets stay the same): the program's one rule.
+using kvizor::LowerCp1251;
 
 // "%xx" with two hex digits becomes that byte; anything else, a lone "%" included, stays.
 std::string DecodePercentEscapes(std::string_view text);

@@ -1195,7 +1195,7 @@ Status TWebServer::Listen(int port) {
     d.lastError.clear();
     d.lastPortTaken = false;
     auto fail = [&](Status s) {
-      d.lastError = s.error;
+      d.lastError = s.error().Describe();
       d.CloseAll();
       return s;
     };

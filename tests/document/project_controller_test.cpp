@@ -132,7 +132,7 @@ const FontCatalog kFonts{};
 
 void SetText(TestLine& line, const std::string& text) {
   line.Text = text;
-  line.Pictures.assign(text.size(), PictureSlot{});
+  line.Pictures.assign(text.size());
 }
 
 // A real project file: one question whose question line holds `text`.
@@ -692,7 +692,8 @@ TEST_F(ProjectCommands, FailedWriteAtEachStepLeavesTheFolderAsItWas) {
     std::string failing;
     if (step == Picture) {
       failing = folder + "/Images/s.jpg";
-      g.failAfterPictures = Failure{failing, std::strerror(ENOSPC)};
+      // The reason is known by its errno, whatever words the system's language gives it.
+      g.failAfterPictures = Failure{failing, "Kein Platz auf dem Ger\xC3\xA4t", ENOSPC};
     } else {
       // A folder standing where the file goes makes its replacement fail.
       failing = folder + "/" + (step == Page ? "T.htm" : step == ProjectFile ? "T.qtx" : "index.htm");

@@ -107,7 +107,7 @@ std::string LineStarting(const std::vector<std::string>& page, const std::string
 void SetLine(Question& q, int line, const std::string& utf8) {
   TestLine& l = q.Lines[static_cast<std::size_t>(line)];
   l.Text = Win(utf8);
-  l.Pictures.assign(l.Text.size(), PictureSlot{});
+  l.Pictures.assign(l.Text.size());
 }
 
 Question& AddQuestion(TestDocument& doc, const std::string& correct, const std::string& questionUtf8,
@@ -653,10 +653,10 @@ TEST(DynamicPage, PicturesStandBeforeTheirCharacterAndCarryTheVariantSuffix) {
       doc.CBVariant = variants;
       doc.NameProject = Win("Тест1");
       Question& q2 = doc.Questions[1];
-      q2.Lines[0].Pictures[0] = Picture(40, 30);
-      q2.Lines[0].Pictures[2] = Picture(0, 30);  // no width: no picture
-      q2.Lines[0].Pictures[3] = Picture(8, 9);
-      q2.Lines[1].Pictures[1] = Picture(1, 2);
+      q2.Lines[0].Pictures.Set(0, Picture(40, 30));
+      q2.Lines[0].Pictures.Set(2, Picture(0, 30));  // no width: no picture
+      q2.Lines[0].Pictures.Set(3, Picture(8, 9));
+      q2.Lines[1].Pictures.Set(1, Picture(1, 2));
       const auto page = Page(doc);
       const std::string suffix = variants ? "Тест1" : "";
       const bool unicode = system == PageSystem::RBSystem4;
@@ -919,7 +919,7 @@ TEST(DynamicPage, ApostropheInTheVariantSuffixOfAPictureKeepsTheLiteralWhole) {
     TestDocument doc = MinimalTest(system);
     doc.NameProject = "O'Brien";
     doc.CBVariant = true;
-    doc.Questions[0].Lines[1].Pictures[0] = Picture(3, 4);
+    doc.Questions[0].Lines[1].Pictures.Set(0, Picture(3, 4));
     const std::string text = system == PageSystem::RBSystem4 ? "«Да »" : "Да ";
     EXPECT_EQ(LineStarting(Page(doc), "    to[1][1]"),
               Lines("    to[1][1] " + Div("<img src=\"Images/I_1_0_0O&#39;Brien.jpg\" width=\"3\" height=\"4\">" + text))[0]);
@@ -954,6 +954,14 @@ TEST(ScriptLiteral, EscapesOnlyWhatEndsOrBendsTheLiteral) {
       {ScriptLiteral::VBScriptInAttribute, R"(it's "q" \ <b>)", R"(it's &quot;&quot;q&quot;&quot; \ <b>)"},
       {ScriptLiteral::SingleQuotedMarkup, "", ""},
       {ScriptLiteral::DoubleQuotedComparison, "\xD0\xE0\xE7 &nbsp;", "\xD0\xE0\xE7 &nbsp;"},
+      // Line breaks and what would move the end of the script element.
+      {ScriptLiteral::SingleQuotedMarkup, "a\rb\nc", "a&#13;b&#10;c"},
+      {ScriptLiteral::DoubleQuotedComparison, "a\rb", "a\\rb"},
+      {ScriptLiteral::VBScriptInAttribute, "a\rb", "a b"},
+      {ScriptLiteral::DoubleQuotedMarkup, "</SCRIPT> <script <!-- </b>", "<\\/SCRIPT> <\\script <\\!-- </b>"},
+      {ScriptLiteral::VBScriptInAttribute, "&quot; </script>", "&amp;quot; </script>"},
+      {ScriptLiteral::StyleValue, "Times New Roman", "Times New Roman"},
+      {ScriptLiteral::StyleValue, "A'B\";}\x01", "A\\27 B\\22 \\3b \\7d \\1 "},
   };
   for (const Case& c : cases) EXPECT_EQ(InScriptLiteral(c.in, c.literal), c.out) << c.in;
 }

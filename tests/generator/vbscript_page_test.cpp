@@ -476,11 +476,11 @@ TEST(VbScriptPage, PicturesSplitTheLineAndAreNamedByPlace) {
     doc.CBVariant = variants;
     doc.NameProject = Win("Тест1");
     TestLine& question = doc.Questions[0].Lines[0];
-    question.Pictures[0] = {nullptr, 10, 20};
-    question.Pictures[14] = {nullptr, 30, 40};  // before "2+2?"
-    question.Pictures[5] = {nullptr, 30, 0};   // no height: no picture
+    question.Pictures.Set(0, {nullptr, 10, 20});
+    question.Pictures.Set(14, {nullptr, 30, 40});  // before "2+2?"
+    question.Pictures.Set(5, {nullptr, 30, 0});   // no height: no picture
     TestLine& answer = doc.Questions[0].Lines[2];
-    answer.Pictures[1] = {nullptr, 5, 6};  // before the trailing space
+    answer.Pictures.Set(1, {nullptr, 5, 6});  // before the trailing space
     const auto page = WriteVbScriptPage(doc, kFonts);
     const std::string suffix = variants ? "Тест1" : "";  // UTF-8, as Lines() reads it
     const auto expectedQuestion = Lines(R"(
