@@ -6,13 +6,15 @@
 # (this server then starts 2 event loops), the load generators on others.
 #
 # usage: bench/server/load.sh [BUILD_DIR]
-#   env: RUN_SECONDS=5 LOAD_THREADS=4 SERVER_CPUS=0,1 CLIENT_CPUS=2-5 CONNECTIONS="1 40 200 1000"
+#   env: RUN_SECONDS=5 LOAD_THREADS=4 SERVER_CPUS=0,1 CLIENT_CPUS=2-5 CONNECTIONS="1 40 200 1000" REPEATS=1
+# On a shared machine REPEATS=3 measures each cell three times, the two servers taking turns, and keeps
+# each server's fastest run (with its CPU and latency), so that a neighbour's burst counts against neither.
 # Needs wrk and nginx-light (scripts/install-deps.sh installs them). Not run by CI.
 #
 # Each cell is measured twice, with http_load.cpp beside this script and with wrk. Columns:
 #   req/s and its ratio to nginx; CPU µs per request (user + system of the whole server process, all
 #   threads; for nginx the master and its workers) and its ratio to nginx; context switches per
-#   request (all threads); p99 latency; failed requests (http_load: a reply short, wrong or missing;
+#   request (all threads); p99 latency; failed requests over all runs (http_load: a reply short, wrong or missing;
 #   wrk: its "Non-2xx", connect, write and timeout errors; wrk's read errors are not counted for this
 #   server, whose close after each reply names no "Connection: close" and which wrk takes for one).
 set -euo pipefail
@@ -23,6 +25,7 @@ threads=${LOAD_THREADS:-4}
 server_cpus=${SERVER_CPUS:-0,1}
 client_cpus=${CLIENT_CPUS:-2-5}
 connections=${CONNECTIONS:-1 40 200 1000}
+repeats=${REPEATS:-1}
 
 command -v nginx >/dev/null || { echo "nginx is missing (apt-get install nginx-light)" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
@@ -137,8 +140,22 @@ printf '|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n'
 for file in page4k.htm pic200k.jpg; do
   for conns in $connections; do
     for tool in http_load wrk; do
-      read -r o_rps o_p99 o_failed o_cpu o_ctx <<<"$(measure "$tool" "$ours_pid" "$ours_port" "$file" "$conns" "Connection: keep-alive" 0)"
-      read -r n_rps n_p99 n_failed n_cpu n_ctx <<<"$(measure "$tool" "$nginx_pid" "$nginx_port" "$file" "$conns" "Connection: close" 1)"
+      o_best="0 - 0 - -"
+      n_best="0 - 0 - -"
+      o_failed_all=0
+      n_failed_all=0
+      for _ in $(seq "$repeats"); do
+        o=$(measure "$tool" "$ours_pid" "$ours_port" "$file" "$conns" "Connection: keep-alive" 0)
+        n=$(measure "$tool" "$nginx_pid" "$nginx_port" "$file" "$conns" "Connection: close" 1)
+        o_failed_all=$((o_failed_all + $(echo "$o" | awk '{ print $3 }')))
+        n_failed_all=$((n_failed_all + $(echo "$n" | awk '{ print $3 }')))
+        [ "$(echo "$o" | awk '{ print $1 }')" -gt "$(echo "$o_best" | awk '{ print $1 }')" ] && o_best=$o
+        [ "$(echo "$n" | awk '{ print $1 }')" -gt "$(echo "$n_best" | awk '{ print $1 }')" ] && n_best=$n
+      done
+      read -r o_rps o_p99 o_failed o_cpu o_ctx <<<"$o_best"
+      read -r n_rps n_p99 n_failed n_cpu n_ctx <<<"$n_best"
+      o_failed=$o_failed_all
+      n_failed=$n_failed_all
       printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s / %s |\n' "$file" "$conns" "$tool" \
         "$o_rps" "$n_rps" "$(ratio "$o_rps" "$n_rps")" "$o_cpu" "$n_cpu" "$(ratio "$o_cpu" "$n_cpu")" "$o_ctx" "$n_ctx" \
         "$o_p99" "$n_p99" "$o_failed" "$n_failed"
