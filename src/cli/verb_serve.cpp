@@ -227,7 +227,6 @@ int RunServe(const Args& args) {
   for (;;) {
     pollfd fds[2] = {{signalFd, POLLIN, 0}, {queue.fd(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents & POLLIN) queue.RunPending();
     if (fds[0].revents & POLLIN) {
       signalfd_siginfo info{};
       if (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info) && info.ssi_signo == SIGHUP) {
@@ -237,13 +236,14 @@ int RunServe(const Args& args) {
         continue;
       }
       break;
-    if (fds[0].revents & POLLIN) break;
+    }
     if (fds[1].revents & POLLIN) {
       queue.RunPending();
       // What a window shows need not change more often than this; meanwhile the server's events
-      // gather, and a busy server wakes this thread once per batch instead of once per request.
+      // gather, and a busy server wakes this thread once per batch instead of once per request. A signal
+      // that comes meanwhile is read at the top of the loop.
       pollfd stop{signalFd, POLLIN, 0};
-      if (::poll(&stop, 1, kPanelRefreshMs) > 0) break;
+      ::poll(&stop, 1, kPanelRefreshMs);
     }
   }
   panel.PressStartStop(false);  // switches off: stops listening and closes every connection
