@@ -19,7 +19,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
 # -a takes a free display number: other X servers may run on this machine.
-KVIZOR_CLI="$build/kvizor-cli" QT_QPA_PLATFORM=xcb timeout 170 \
+KVIZOR_CLI="$build/kvizor-cli" QT_QPA_PLATFORM=xcb timeout 150 \
   xvfb-run -a -s "-screen 0 1024x768x24" "$test_binary" >"$log" 2>&1 || status=$?
 grep -E '^(PASS|FAIL|SKIP|Totals|   Loc)' "$log" || true
 if ! grep -qE '^Totals:' "$log"; then
@@ -30,7 +30,8 @@ fi
 # The seven steps count; the set-up and the clean-up around them count only when they fail.
 passed=$(grep -cE '^PASS   : WholeWay::[a-zA-Z]+\(\)' "$log" | tr -d ' ' || true)
 passed=$((passed - $(grep -cE '^PASS   : WholeWay::(initTestCase|cleanupTestCase)\(\)' "$log" || true)))
-failed=$(grep -cE '^FAIL!  : WholeWay::' "$log" || true)
+# A step may report more than one failure (its check, then a dialog left open): it counts once.
+failed=$(grep -oE '^FAIL!  : WholeWay::[a-zA-Z]+' "$log" | sort -u | wc -l)
 echo "whole-way: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] || status=1
 exit "$status"

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAbstractButton>
@@ -32,6 +33,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -101,11 +103,11 @@ void Drag(QWidget* target, QPoint from, QPoint to) {
 }
 
 // Answers the next question box with the button of that name, from inside the box's own event loop.
-void AnswerNextBox(const char* buttonName, QString* text) {
-  QTimer::singleShot(0, [=] {
+void AnswerNextBox(const char* buttonName, QString* text, int triesLeft = 500) {
+  QTimer::singleShot(triesLeft == 500 ? 0 : 10, [=] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) {
-      AnswerNextBox(buttonName, text);
+      if (triesLeft > 0) AnswerNextBox(buttonName, text, triesLeft - 1);
       return;
     }
     if (text) *text = box->text();
@@ -115,11 +117,11 @@ void AnswerNextBox(const char* buttonName, QString* text) {
 }
 
 // Chooses a file in the next file dialog and opens it, as its own Open button does.
-void ChooseInNextFileDialog(const QString& path) {
-  QTimer::singleShot(0, [=] {
+void ChooseInNextFileDialog(const QString& path, int triesLeft = 500) {
+  QTimer::singleShot(triesLeft == 500 ? 0 : 10, [=] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!dialog) {
-      ChooseInNextFileDialog(path);
+      if (triesLeft > 0) ChooseInNextFileDialog(path, triesLeft - 1);
       return;
     }
     dialog->selectFile(path);
@@ -199,6 +201,12 @@ class WholeWay : public QObject {
   QByteArray pageBefore_;
   OutputOptions output_;
   QWidget* editor_ = nullptr;
+  // A dialog nobody answers would hold the test until the script's time-out; one left open for two
+  // seconds is closed, and the step that opened it fails with its text.
+  QTimer watchdog_;
+  QPointer<QWidget> lastModal_;
+  int modalTicks_ = 0;
+  QStringList unanswered_;
 
   MainWindow& W() { return app_->Window(); }
   TestDocument& Doc() { return app_->Document(); }
@@ -243,8 +251,25 @@ class WholeWay : public QObject {
     QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
     port_ = probe.serverPort();
     probe.close();
+    watchdog_.setInterval(250);
+    connect(&watchdog_, &QTimer::timeout, this, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      modalTicks_ = modal && modal == lastModal_ ? modalTicks_ + 1 : 0;
+      lastModal_ = modal;
+      if (modal && modalTicks_ >= 8) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        unanswered_ << (box ? box->text() : modal->windowTitle());
+        modal->close();
+      }
+    });
+    watchdog_.start();
     app_ = Start({});
     QVERIFY(QTest::qWaitForWindowExposed(&W()));
+  }
+
+  void cleanup() {
+    const QStringList seen = std::exchange(unanswered_, {});
+    if (!seen.isEmpty()) QFAIL(qPrintable(QStringLiteral("a dialog nobody answered: ") + seen.join(QStringLiteral(" | "))));
   }
 
   // 1. No project yet; the name typed on "Настройка", then "Создать".
@@ -550,7 +575,10 @@ class WholeWay : public QObject {
     QCOMPARE(Find<QLabel>(&W(), QStringLiteral("VoprMax"))->text(), QStringLiteral("3"));
     auto* save = Find<QAction>(&W(), QStringLiteral("MenuSave"));
     QVERIFY(save && save->isVisible());
+    // The file goes first, so what is read back is what this program wrote.
+    QVERIFY(QFile::remove(projectFile_));
     save->trigger();
+    QVERIFY(QFile::exists(projectFile_));
     QCOMPARE(RunCli({QStringLiteral("summary"), projectFile_}, &code), summaryBefore_);
     QCOMPARE(code, 0);
 
