@@ -31,7 +31,7 @@ fi
 passed=$(grep -cE '^PASS   : WholeWay::[a-zA-Z]+\(\)' "$log" | tr -d ' ' || true)
 passed=$((passed - $(grep -cE '^PASS   : WholeWay::(initTestCase|cleanupTestCase)\(\)' "$log" || true)))
 # A step may report more than one failure (its check, then a dialog left open): it counts once.
-failed=$(grep -oE '^FAIL!  : WholeWay::[a-zA-Z]+' "$log" | sort -u | wc -l)
+failed=$( { grep -oE '^FAIL!  : WholeWay::[a-zA-Z]+' "$log" || true; } | sort -u | wc -l)
 echo "whole-way: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] || status=1
 exit "$status"
