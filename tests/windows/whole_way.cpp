@@ -136,7 +136,7 @@ QVariant Evaluate(QWebEnginePage* page, const QString& script) {
     result = value;
     done = true;
   });
-  QTest::qWaitFor([&] { return done; }, 10000);
+  if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("no answer from the page to %s", qPrintable(script));
   return result;
 }
 
