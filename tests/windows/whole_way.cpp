@@ -479,7 +479,9 @@ class WholeWay : public QObject {
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     QString chromium = qEnvironmentVariable("KVIZOR_CHROMIUM");
     if (chromium.isEmpty()) chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    if (node.isEmpty() || chromium.isEmpty()) QSKIP("the pupil needs node and chromium; neither may be missing");
+    if (node.isEmpty() || chromium.isEmpty())
+      QSKIP(node.isEmpty() ? "no pupil: node is missing (scripts/install-deps.sh installs it)"
+                           : "no pupil: chromium is missing (scripts/install-deps.sh installs it)");
     const QString suite = QStringLiteral(KVIZOR_SOURCE_DIR "/tests/browser");
     QVERIFY2(QFileInfo::exists(suite + QStringLiteral("/node_modules/playwright-core")),
              "tests/browser has no node_modules: run npm ci there");
