@@ -10,8 +10,8 @@ packages=(
   zlib1g-dev
   libasio-dev media-types libcap2-bin
   clang libclang-rt-14-dev
-  nodejs npm chromium xvfb xauth
-  wrk nginx-light
+  nodejs npm chromium firefox-esr xvfb xauth
+  wrk nginx-light time
   desktop-file-utils libxml2-utils dpkg-dev python3-xlib
   # The desktop program and its tests: Qt Widgets, Test and Network (qt6-base-dev), the preview's browser
   # engine, the offscreen and X11 platforms (libqt6gui6), an X server for the screenshots, and the metric

@@ -29,6 +29,7 @@ std::string ReasonText(const Failure& failure) {
       {ENOTDIR, "папка не найдена"},
       {EISDIR, "на месте файла стоит папка"},
       {EIO, "ошибка чтения или записи диска"},
+      {ELOOP, "на месте папки или файла стоит ссылка"},
   };
   if (failure.code != 0)
     for (const Known& k : known)
@@ -194,9 +195,12 @@ bool ProjectController::NameFieldEdited(const std::string& nameUtf8) {
 }
 
 bool ProjectController::SetVariants(bool on) {
-  if (on && CheckProjectName(doc_.NameProject, true) == NameProblem::PointWithVariants) {
-    windows_.dialogs.ShowMessage(NameProblemMessage(NameProblem::PointWithVariants));
-    return false;
+  if (on) {
+    const NameProblem problem = CheckProjectName(doc_.NameProject, true);
+    if (problem == NameProblem::PointWithVariants || problem == NameProblem::DigitFirstWithVariants) {
+      windows_.dialogs.ShowMessage(NameProblemMessage(problem));
+      return false;
+    }
   }
   doc_.CBVariant = on;
   ShowSaveCommands(projectOpen_, on);
@@ -258,13 +262,14 @@ void ProjectController::OnDocumentReset(TestDocument&) {
 CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
   std::vector<std::string> files = {baseUtf8 + kPageExtension, baseUtf8 + kProjectFileExtension};
   if (doc_.CBVariant) files.push_back(JoinPath(FolderOf(baseUtf8), kIndexPageName));
-  const std::string images = doc_.ProjectFolder.empty() ? std::string() : JoinPath(doc_.ProjectFolder, kImagesFolderName);
-  auto guard = SaveGuard::Begin(images, files);
+  auto guard = SaveGuard::Begin(doc_.ProjectFolder, files);
   if (!guard) {
     windows_.dialogs.ShowMessage(WriteFailureMessage(guard.error()));
     return CommandOutcome::Failed;
   }
-  Status failed = port_.RunGeneration(doc_, texts_, Progress());
+  if (!guard.value()->RecoveryNote().empty()) windows_.dialogs.ShowMessage(guard.value()->RecoveryNote());
+  std::vector<std::string> removals;
+  Status failed = port_.RunGenerationForSave(doc_, texts_, Progress(), removals);
   if (!failed) failed = WriteProjectFiles(baseUtf8, doc_, texts_, port_);
   windows_.script.ScriptTextsChanged();
   if (failed) {
@@ -272,7 +277,12 @@ CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
     windows_.dialogs.ShowMessage(WriteFailureMessage(*failed));
     return CommandOutcome::Failed;
   }
-  guard.value()->Keep();
+  guard.value()->RemovePictures(removals);
+  if (Status kept = guard.value()->Keep()) {
+    guard.value()->Restore();
+    windows_.dialogs.ShowMessage(WriteFailureMessage(*kept));
+    return CommandOutcome::Failed;
+  }
   return CommandOutcome::Done;
 }
 
@@ -414,12 +424,8 @@ Status ProjectController::MoveProjectTo(const std::string& folderUtf8) {
   const std::string folder = AbsoluteFolder(folderUtf8);
   if (Status s = MakeDirectory(folder)) return s;
   if (Status s = MakeDirectory(JoinPath(folder, kImagesFolderName))) return s;
-  const std::string oldBackground = BackgroundPicturePath(doc_.ProjectFolder);
-  if (!doc_.ProjectFolder.empty() && folder != doc_.ProjectFolder && FileExists(oldBackground)) {
-    auto bytes = ReadWholeFile(oldBackground);
-    if (!bytes) return bytes.error();
-    if (Status s = WriteFileAtomically(BackgroundPicturePath(folder), bytes.value())) return s;
-  }
+  if (!doc_.ProjectFolder.empty() && folder != doc_.ProjectFolder)
+    if (Status s = CopyBackgroundPicture(doc_.ProjectFolder, folder)) return s;
   doc_.ProjectFolder = folder;
   currentFolder_ = folder;
   return std::nullopt;

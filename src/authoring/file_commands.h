@@ -136,7 +136,8 @@ class ProjectController : private ResetListener {
   // message and the document keeps its name (the field should show it again): false then.
   bool NameFieldEdited(const std::string& nameUtf8);
   void ProposeProjectName();
-  // "Варианты" switched. Switching on is refused with a message while the name holds a ".": false then.
+  // "Варианты" switched. Switching on is refused with a message while the name holds a "." or begins with
+  // a digit: false then.
   bool SetVariants(bool on);
   // "Создать": creates and enters the project folder (or, for a project loaded from a file, takes its folder).
   CommandOutcome CreateProject();

@@ -677,12 +677,23 @@
 
   class ExitSignal { }
 
+  // Calls nested deeper than this stop the script with "Out of stack space", as VBScript does, before
+  // the browser's own stack (a different size in every browser) runs out.
+  const MAX_CALL_DEPTH = 500;
+
+  // Running out of stack ends the whole script: On Error Resume Next does not go on after it, or a
+  // procedure that calls itself twice would run on for 2^depth calls and freeze the page.
+  function endsTheScript(e) {
+    return (e instanceof VBError && e.fatal) || e instanceof RangeError || (e && e.name === 'InternalError');
+  }
+
   class Engine {
     // host.lookup(name) gives the page object of that name or undefined; host.report(...) tells the console.
     constructor(host) {
       this.host = host || {};
       this.globals = new Map(); // lower-case name -> { value }
       this.procs = new Map(); // lower-case name -> procedure
+      this.depth = 0; // procedure calls under way
     }
 
     reportError(where, e) {
@@ -751,7 +762,7 @@
         } catch (e) {
           if (e instanceof ExitSignal) throw e;
           if (e instanceof VBError && !e.vbLine) e.vbLine = s.line;
-          if (!frame.resumeNext) throw e;
+          if (!frame.resumeNext || endsTheScript(e)) throw e;
           this.reportError('(On Error Resume Next)', e);
         }
       }
@@ -869,13 +880,21 @@
     }
 
     invoke(p, args, me) {
+      if (this.depth >= MAX_CALL_DEPTH) {
+        const e = new VBError('Out of stack space');
+        e.fatal = true;
+        throw e;
+      }
       const locals = new Map();
       p.params.forEach((name, i) => locals.set(name.toLowerCase(), { value: args[i] }));
       const frame = { locals, me, proc: p, ret: undefined };
+      this.depth++;
       try {
         this.exec(p.body, frame);
       } catch (e) {
         if (!(e instanceof ExitSignal)) throw e;
+      } finally {
+        this.depth--;
       }
       return frame.ret;
     }
@@ -1283,6 +1302,48 @@
     }
   }
 
+  // ---------------------------------------------------------------- narrow screens
+
+  // The controls keep their own fixed sizes, wider than a phone; on a narrow screen each one that
+  // would stick out is made narrower (a label may then wrap and grow downwards), and it gets its
+  // size back when the screen is wide again.
+  const STAND_INS = '.kvizor-textbox, .kvizor-label, .kvizor-progressbar';
+  const MIN_FIT_WIDTH = 40;
+  const designStyle = new WeakMap();
+
+  function fitControls() {
+    const all = [...document.querySelectorAll(STAND_INS)];
+    if (!all.length) return;
+    const page = document.documentElement;
+    for (const el of all) {
+      if (designStyle.has(el)) { el.style.cssText = designStyle.get(el); designStyle.delete(el); }
+    }
+    // Each pass narrows what still sticks out; a table around the controls narrows with them.
+    for (let pass = 0; pass < 3 && page.scrollWidth > page.clientWidth; pass++) {
+      const width = page.clientWidth;
+      for (const el of all) {
+        const box = el.getBoundingClientRect();
+        if (box.right + root.scrollX <= width) continue;
+        if (!designStyle.has(el)) designStyle.set(el, el.style.cssText);
+        const room = Math.max(MIN_FIT_WIDTH, Math.floor(width - (box.left + root.scrollX) - 2));
+        el.style.width = Math.min(room, box.width) + 'px';
+        el.style.minWidth = '0';
+        if (el.classList.contains('kvizor-label')) {
+          el.style.whiteSpace = 'normal';
+          if (el.style.height) { el.style.minHeight = el.style.height; el.style.height = 'auto'; }
+        }
+      }
+    }
+  }
+
+  let fitQueued = false;
+  function queueFit() {
+    if (fitQueued) return;
+    fitQueued = true;
+    const run = () => { fitQueued = false; guarded('fitting the controls', fitControls)(); };
+    if (typeof root.requestAnimationFrame === 'function') root.requestAnimationFrame(run); else run();
+  }
+
   // ---------------------------------------------------------------- VBScript on the page
 
   function isVBScript(el) {
@@ -1399,6 +1460,9 @@
     exposeControlsIn(document.documentElement);
     translateHandCursor();
     replaceControls();
+    fitControls();
+    root.addEventListener('resize', queueFit);
+    root.addEventListener('load', queueFit, { once: true });
     runVBScript();
   });
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', ready, { once: true });

@@ -18,6 +18,14 @@ class GenerationPort {
   // of the ProjectFolder in step. A picture that cannot be written stops the run with that failure;
   // the texts built so far stay in `texts`.
   virtual Status RunGeneration(const TestDocument& doc, ScriptTexts& texts, const ProgressFn& progress) = 0;
+  // The same for a save: the picture files the new version gives up are named in `removals` (file names in
+  // "Images") instead of being deleted, and the save deletes them once its project file is in place. A
+  // generator that has nothing to hand back deletes them itself.
+  virtual Status RunGenerationForSave(const TestDocument& doc, ScriptTexts& texts, const ProgressFn& progress,
+                                      std::vector<std::string>& removals) {
+    (void)removals;
+    return RunGeneration(doc, texts, progress);
+  }
   // The index page of a folder with test variants (its "*.htm" files, the page just written included).
   virtual std::vector<std::string> BuildIndexPage(const TestDocument& doc, const std::string& folderUtf8) = 0;
 };

@@ -28,9 +28,6 @@ void OnFatal(j_common_ptr info) {
 
 void OnMessage(j_common_ptr) {}  // warnings are not worth a word to the teacher
 
-// Pictures bigger than this are refused rather than allocated: a damaged header must not eat memory.
-constexpr long long kMaxPixels = 100LL * 1000 * 1000;
-
 }  // namespace
 
 PicturePtr MakePicture(RasterImage pixels) {
@@ -41,7 +38,7 @@ PicturePtr MakePictureFromJpeg(RasterImage pixels, std::string jpegBytes) {
   return std::make_shared<const Picture>(Picture{std::move(pixels), std::move(jpegBytes)});
 }
 
-Result<RasterImage> DecodeJpeg(std::string_view bytes) {
+Result<RasterImage> DecodeJpeg(std::string_view bytes, long long maxPixels) {
   if (bytes.empty()) return Failure{std::string(), "empty file"};
   jpeg_decompress_struct info{};
   ErrorManager err{};
@@ -60,13 +57,16 @@ Result<RasterImage> DecodeJpeg(std::string_view bytes) {
                static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  if (static_cast<long long>(info.output_width) * info.output_height > kMaxPixels ||
-      info.output_components != 3) {
+  // Checked before decompression starts: starting already allocates buffers for the whole frame (all its
+  // coefficients, for a progressive file), which a header claiming 30000 x 30000 would make gigabytes.
+  jpeg_calc_output_dimensions(&info);
+  if (static_cast<long long>(info.image_width) * info.image_height > maxPixels ||
+      static_cast<long long>(info.output_width) * info.output_height > maxPixels || info.output_components != 3) {
     jpeg_destroy_decompress(&info);
     delete image;
     return Failure{std::string(), "picture too large or of an unsupported kind"};
   }
+  jpeg_start_decompress(&info);
   image->width = static_cast<int>(info.output_width);
   image->height = static_cast<int>(info.output_height);
   image->rgb.resize(static_cast<std::size_t>(image->width) * image->height * 3);

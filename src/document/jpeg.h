@@ -10,9 +10,13 @@ namespace kvizor {
 
 constexpr int kJpegQuality = 90;
 
+// Pictures bigger than this are refused rather than allocated: a damaged header must not eat memory.
+constexpr long long kMaxPicturePixels = 100LL * 1000 * 1000;
+
 // A failure's reason is libjpeg's own message (English), for logs and the standard error box; it names no
-// file, which the caller knows.
-Result<RasterImage> DecodeJpeg(std::string_view bytes);
+// file, which the caller knows. A frame of more than maxPixels is refused as soon as the header is read,
+// before anything is allocated.
+Result<RasterImage> DecodeJpeg(std::string_view bytes, long long maxPixels = kMaxPicturePixels);
 Result<std::string> EncodeJpeg(const RasterImage& image, int quality = kJpegQuality);
 
 // The bytes a picture is stored as: its source file unchanged when it has one, else a fresh encoding.

@@ -5,12 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/generation_port.h"
 #include "document/file_names.h"
 #include "document/model.h"
 #include "document/result.h"
+#include "document/save_journal.h"
 
 namespace kvizor {
 
@@ -32,9 +34,13 @@ enum class NameProblem {
   ForbiddenCharacter,  // "/", "\" or a control character: the name would leave the folder or break the file name
   PointWithVariants,   // with variants the name ends every picture stem, and the loader splits stems at "."
   NotInCodePage,       // the document and the pages hold names in Windows-1251
+  // With variants the name follows the picture name, which ends in digits: "0Test" and "Test" would give
+  // slot 1 of one and slot 10 of the other the same picture file.
+  DigitFirstWithVariants,
 };
 
 // Checks a name in Windows-1251 as the document would hold it.
+// The problems that only variants bring (PointWithVariants, DigitFirstWithVariants) come with `variants` on.
 NameProblem CheckProjectName(const std::string& nameCp1251, bool variants);
 // Checks a name typed or chosen on screen (UTF-8).
 NameProblem CheckTypedProjectName(const std::string& nameUtf8, bool variants);
@@ -46,6 +52,13 @@ std::string NameProblemMessage(NameProblem problem);
 // one, or `currentFolder` itself when the new one can be neither created nor entered. Nothing is reported.
 std::string CreateProjectFolder(const std::string& currentFolderUtf8, const std::string& nameCp1251);
 
+// The background picture "Images/fon.jpg" of a project folder, reached through the folder's own
+// descriptors: a link at "Images" or at "fon.jpg" is no picture, and nothing is written through one.
+Result<std::string> ReadBackgroundPicture(const std::string& projectFolderUtf8);
+Status WriteBackgroundPicture(const std::string& projectFolderUtf8, std::string_view jpegBytes);
+// Copies the background picture from one project folder to another; none to copy is no failure.
+Status CopyBackgroundPicture(const std::string& fromFolderUtf8, const std::string& toFolderUtf8);
+
 // Writes the PageScript to base + ".htm" (CR LF after every line), the PackedCode to base + ".qtx" (its bytes
 // exactly) and, with variants, the index page to "index.htm" in base's folder, in this order. A base without
 // folder part lies in the project folder. With variants the index page's lines are then appended to the
@@ -54,45 +67,5 @@ std::string CreateProjectFolder(const std::string& currentFolderUtf8, const std:
 // them back.
 Status WriteProjectFiles(const std::string& baseUtf8, const TestDocument& doc, ScriptTexts& texts,
                          GenerationPort& port);
-
-// Keeps what a save may change so that a save that fails half-way can give the folder back as it was: every
-// file of the project's "Images" folder (the generation run replaces and deletes pictures) and each named
-// file. The old files are kept as hard links in a hidden folder beside them, so keeping them costs neither
-// time nor disk space; where the file system has no hard links they are copied. Restoring renames them back
-// and deletes the files the save created.
-class SaveGuard {
- public:
-  // Fails when the old files cannot be kept; the save must not start then. A folder that does not exist
-  // has nothing to keep.
-  static Result<std::unique_ptr<SaveGuard>> Begin(const std::string& imagesFolderUtf8,
-                                                  const std::vector<std::string>& filesUtf8);
-  SaveGuard(const SaveGuard&) = delete;
-  SaveGuard& operator=(const SaveGuard&) = delete;
-  ~SaveGuard();  // neither kept nor restored: restores, since the save did not finish
-
-  void Keep();     // the save succeeded: the old files are dropped
-  void Restore();  // the save failed: the folder goes back to what Begin found
-
-  struct Entry {
-    std::string path;
-    bool existed = false;
-    std::string keptAt;  // where the old file waits; empty when it did not exist
-  };
-
- private:
-  SaveGuard() = default;
-  Status KeepOldFile(Entry& entry);
-  void DropKeepFolders();
-
-  std::string imagesFolder_;
-  bool imagesExisted_ = false;
-  std::vector<std::string> imagesBefore_;  // sorted names of the pictures Begin found
-  std::vector<Entry> entries_;
-  std::vector<std::pair<std::string, std::string>> keepFolders_;  // {folder, its hidden keep folder}
-  bool done_ = false;
-};
-
-// The hidden folders a SaveGuard keeps old files in start with this; nothing else in a project does.
-inline constexpr const char* kKeepFolderPrefix = ".kvizor-undo-";
 
 }  // namespace kvizor

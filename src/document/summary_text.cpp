@@ -1,8 +1,8 @@
 #include "document/summary_text.h"
 
+#include <map>
+#include <optional>
 #include <set>
-
-#include <dirent.h>
 #include <string_view>
 
 #include "document/cp1251.h"
@@ -11,6 +11,7 @@
 #include "document/grade_scale.h"
 #include "document/jpeg.h"
 #include "document/packed_code.h"
+#include "document/save_journal.h"
 #include "document/text_util.h"
 
 namespace kvizor {
@@ -83,27 +84,60 @@ std::string BackgroundLine(const PageBackground& bg) {
 
 // Writes a picture's file unless the file already holds exactly these bytes: re-saving a project then
 // costs a read instead of a write and flush per picture.
-Status StorePicture(const std::string& path, const Picture& picture) {
+Status StorePicture(const FolderHandle& images, const std::string& name, const Picture& picture) {
   auto bytes = JpegBytesOf(picture);
-  if (!bytes) return Failure{path, bytes.error().reason};
+  if (!bytes) return Failure{JoinPath(images.path(), name), bytes.error().reason};
   const std::string& data = bytes.value();
-  auto existing = ReadWholeFile(path, data.size());
+  auto existing = images.ReadWholeFile(name, data.size());
   if (existing && existing.value() == data) return std::nullopt;
-  return WriteFileAtomically(path, data);
+  // The folder is flushed once for all pictures, by the save before it commits.
+  return images.WriteFileAtomically(name, data, false);
 }
 
-// The picture files in a folder's Images sub-folder that a slot may own ("I_*.jpg").
-std::set<std::string> PictureFilesIn(const std::string& folder) {
-  std::set<std::string> names;
-  const std::string images = JoinPath(folder, kImagesFolderName);
-  DIR* dir = ::opendir(images.c_str());
-  if (!dir) return names;
-  while (const dirent* e = ::readdir(dir)) {
-    std::string_view name = e->d_name;
-    if (name.size() > 6 && name.substr(0, 2) == "I_" && name.substr(name.size() - 4) == ".jpg") names.emplace(name);
+// A whole number written without sign or leading zero, as std::to_string writes it.
+std::optional<int> CanonicalNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+  int value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
   }
-  ::closedir(dir);
-  return names;
+  return value;
+}
+
+// The slot a picture file of this VariantSuffix belongs to, by its name: "I_" line "_" question "_"
+// 2 x slot, the suffix, ".jpg"; exactly the names PictureStemOf gives.
+struct SlotPlace {
+  int question, line;
+  std::size_t slot;
+};
+std::optional<SlotPlace> SlotOfFileName(std::string_view name, std::string_view suffixUtf8) {
+  if (!name.starts_with("I_") || !name.ends_with(".jpg")) return std::nullopt;
+  name.remove_suffix(4);
+  if (!name.ends_with(suffixUtf8)) return std::nullopt;
+  name.remove_suffix(suffixUtf8.size());
+  name.remove_prefix(2);
+  const auto u1 = name.find('_');
+  const auto u2 = u1 == std::string_view::npos ? u1 : name.find('_', u1 + 1);
+  if (u2 == std::string_view::npos) return std::nullopt;
+  auto line = CanonicalNumber(name.substr(0, u1));
+  auto question = CanonicalNumber(name.substr(u1 + 1, u2 - u1 - 1));
+  auto position = CanonicalNumber(name.substr(u2 + 1));
+  if (!line || !question || !position || *position % 2 != 0) return std::nullopt;
+  return SlotPlace{*question, *line, static_cast<std::size_t>(*position / 2)};
+}
+
+// The picture files of the project's Images folder that a slot without a picture may have to give up,
+// by line. Listing the folder once spares a look-up for every character of every line.
+using FilesByLine = std::map<std::pair<int, int>, std::vector<std::pair<std::size_t, std::string>>>;
+FilesByLine PictureFilesByLine(const FolderHandle& images, const std::string& suffix) {
+  FilesByLine files;
+  const std::string suffixUtf8 = Cp1251ToUtf8(suffix);
+  for (std::string& name : images.Names()) {
+    auto place = SlotOfFileName(name, suffixUtf8);
+    if (place) files[{place->question, place->line}].emplace_back(place->slot, std::move(name));
+  }
+  return files;
 }
 
 }  // namespace
@@ -132,10 +166,20 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
   for (const auto& t : doc.Grades.Texts) lines.push_back(t);
 
   const bool writeFiles = !options.pictureFolder.empty();
-  // Files that a slot without a picture may have to delete. Listing the folder once spares a failed
-  // unlink for every character of every line.
-  const std::set<std::string> existing = writeFiles ? PictureFilesIn(options.pictureFolder) : std::set<std::string>();
-  bool imagesFolderReady = false;
+  // The pictures are reached through the project folder's own descriptors: a link standing at "Images"
+  // or at a picture's name leads nothing outside the folder.
+  std::optional<FolderHandle> project, images;
+  FilesByLine existing;
+  if (writeFiles) {
+    if (auto opened = FolderHandle::Open(options.pictureFolder)) {
+      project = std::move(opened.value());
+      if (auto sub = project->Sub(kImagesFolderName, false)) {
+        images = std::move(sub.value());
+        existing = PictureFilesByLine(*images, suffix);
+      }
+    }
+  }
+  std::vector<std::string> removed;
   for (int q = 0; q < n; ++q) {
     const Question& question = doc.Questions[static_cast<std::size_t>(q)];
     lines.push_back(std::to_string(question.VoprKolVariant));
@@ -147,39 +191,52 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
       lines.push_back(fonts.FontNameOf(line.Format.Shrift));
       lines.push_back(TwoDigits(line.Format.Razmer));
       lines.push_back(TwoDigits(std::to_string(line.Format.ColorShrift)));
+      // Walks the stored slots only: the characters between them stand for empty slots, one "/" each.
       std::string pictures;
-      for (std::size_t i = 0; i < line.Text.size(); ++i) {
-        const PictureSlot* slot = i < line.Pictures.size() ? &line.Pictures[i] : nullptr;
-        if (slot && slot->HasPicture()) {
-          const std::string stem = PictureStemOf(k, q, static_cast<int>(i), suffix);
-          pictures += stem;
-          pictures += '.';
-          pictures += std::to_string(slot->Width);
-          pictures += '.';
-          pictures += std::to_string(slot->Height);
-          pictures += '.';
-          // A slot whose file could not be read when the project was opened has nothing to store.
-          if (writeFiles && slot->Bitmap && !slot->Bitmap->pixels.empty()) {
-            if (!imagesFolderReady) {
-              if (Status s = MakeDirectory(JoinPath(options.pictureFolder, kImagesFolderName))) return s;
-              imagesFolderReady = true;
+      const std::size_t length = line.Text.size();
+      std::size_t next = 0;  // the first character whose entry is not written yet
+      for (const SlotList::Entry& entry : line.Pictures.Filled()) {
+        if (entry.index >= length) break;
+        if (!entry.slot.HasPicture()) continue;
+        pictures.append(entry.index - next, '/');
+        next = entry.index + 1;
+        const std::string stem = PictureStemOf(k, q, static_cast<int>(entry.index), suffix);
+        pictures += stem;
+        pictures += '.';
+        pictures += std::to_string(entry.slot.Width);
+        pictures += '.';
+        pictures += std::to_string(entry.slot.Height);
+        pictures += '.';
+        // A slot whose file could not be read when the project was opened has nothing to store.
+        if (writeFiles && entry.slot.Bitmap && !entry.slot.Bitmap->pixels.empty()) {
+          if (!images) {
+            if (!project) {
+              auto opened = FolderHandle::Open(options.pictureFolder);
+              if (!opened) return opened.error();
+              project = std::move(opened.value());
             }
-            if (Status s = StorePicture(PictureFilePath(options.pictureFolder, stem), *slot->Bitmap)) return s;
+            auto sub = project->Sub(kImagesFolderName, true);
+            if (!sub) return sub.error();
+            images = std::move(sub.value());
           }
-        } else {
-          pictures += '/';
-          if (!existing.empty()) {
-            const std::string stem = PictureStemOf(k, q, static_cast<int>(i), suffix);
-            // A failed deletion leaves a stray file and nothing worse; the save goes on.
-            if (existing.count(Cp1251ToUtf8(stem) + ".jpg"))
-              RemoveFileIfExists(PictureFilePath(options.pictureFolder, stem));
-          }
+          if (Status s = StorePicture(*images, Cp1251ToUtf8(stem) + ".jpg", *entry.slot.Bitmap)) return s;
         }
+      }
+      pictures.append(length - std::min(next, length), '/');
+      if (auto files = existing.find({q, k}); files != existing.end()) {
+        for (const auto& [slot, name] : files->second)
+          if (slot < length && !line.Pictures[slot].HasPicture()) removed.push_back(name);
       }
       lines.push_back(line.Text);
       lines.push_back(std::move(pictures));
     }
     if (options.progress && (q % 16 == 15 || q == n - 1)) options.progress((q + 1) * 100 / n, 100);
+  }
+  if (options.removals) {
+    options.removals->insert(options.removals->end(), removed.begin(), removed.end());
+  } else if (images) {
+    // A failed deletion leaves a stray file and nothing worse; the save goes on.
+    for (const std::string& name : removed) images->RemoveFileIfExists(name);
   }
   return std::nullopt;
 }
@@ -190,17 +247,25 @@ namespace {
 
 struct Damaged {};  // thrown inside the loader only, caught at its top
 
+
 class Reader {
  public:
   Reader(const std::vector<std::string_view>& lines, const std::string& folder, TestDocument& doc,
-         const FontCatalog& fonts, LoadReporter& reporter)
-      : lines_(lines), folder_(folder), doc_(doc), fonts_(fonts), reporter_(reporter) {}
+         const FontCatalog& fonts, LoadReporter& reporter, std::size_t pictureBudget)
+      : lines_(lines), folder_(folder), doc_(doc), fonts_(fonts), reporter_(reporter), pictureBudget_(pictureBudget) {
+    // Pictures are read through the project folder's own descriptors, and a link is never followed: a
+    // linked "Images" gives no pictures, a linked picture counts as missing.
+    if (folder_.empty()) return;
+    if (auto project = FolderHandle::Open(folder_))
+      if (auto images = project.value().Sub(kImagesFolderName, false)) images_ = std::move(images.value());
+  }
 
   void Run(const ProgressFn& progress) {
     const int n = Number(2);
     // The count decides how many blocks are read. A text shorter than the count fails only where a line
     // is missing, so the messages of everything read before that still come, in their order.
     if (n > kMaxQuestions) throw Damaged{};
+    doc_.Questions.reserve(static_cast<std::size_t>(std::max(n, 1)));
     doc_.Phrases.Zagolovok = Line(3);
     doc_.Phrases.ZagolovokTime = Line(4);
     doc_.Phrases.ZagolovokError = Line(5);
@@ -251,19 +316,29 @@ class Reader {
       doc_.Background.PicturePresent = true;
       doc_.Background.BindEnabled = true;
       if (after == "11") doc_.Background.Bind = true;
-      doc_.Background.Picture = ReadPicture(BackgroundPicturePath(folder_));
+      doc_.Background.Picture = ReadPicture(kBackgroundPictureName);
       if (!doc_.Background.Picture) reporter_.Message(MissingBackgroundMessage());
     }
   }
 
-  PicturePtr ReadPicture(const std::string& path) const {
-    if (folder_.empty()) return nullptr;
+  // Each file is decoded once per load, however many slots name it, and all of them share the picture.
+  // What the pictures of one project may take in memory is bounded as a whole: a handful of tiny files
+  // whose headers claim huge frames must not add up to gigabytes.
+  PicturePtr ReadPicture(const std::string& name) {
+    if (!images_.valid()) return nullptr;
+    if (auto known = pictures_.find(name); known != pictures_.end()) return known->second;
+    PicturePtr& picture = pictures_[name];
     constexpr std::size_t kMaxPictureFile = 64u << 20;
-    auto bytes = ReadWholeFile(path, kMaxPictureFile);
+    auto bytes = images_.ReadWholeFile(name, std::min(kMaxPictureFile, pictureBudget_));
     if (!bytes) return nullptr;
-    auto decoded = DecodeJpeg(bytes.value());
-    if (decoded) return MakePictureFromJpeg(std::move(decoded.value()), std::move(bytes.value()));
-    return nullptr;
+    const std::size_t fileBytes = bytes.value().size();
+    const long long pixelsLeft = static_cast<long long>((pictureBudget_ - fileBytes) / 3);
+    auto decoded = DecodeJpeg(bytes.value(), std::min(kMaxPicturePixels, pixelsLeft));
+    if (decoded) {
+      pictureBudget_ -= fileBytes + decoded.value().rgb.size();
+      picture = MakePictureFromJpeg(std::move(decoded.value()), std::move(bytes.value()));
+    }
+    return picture;
   }
 
   // A stem comes from the file: it may name nothing outside the Images folder.
@@ -323,7 +398,7 @@ class Reader {
       auto height = ParseWholeNumber(entries.substr(d2 + 1, d3 - d2 - 1));
       if (!width || !height) throw Damaged{};
       pos = d3 + 1;
-      PicturePtr picture = IsSafeStem(stem) ? ReadPicture(PictureFilePath(folder_, stem)) : nullptr;
+      PicturePtr picture = IsSafeStem(stem) ? ReadPicture(Cp1251ToUtf8(stem) + ".jpg") : nullptr;
       if (!picture) {
         if (reportedPictures_.insert(stem).second) reporter_.Message(MissingPictureMessage());
         continue;
@@ -342,6 +417,9 @@ class Reader {
   LoadReporter& reporter_;
   std::set<std::string> reportedFonts_;
   std::set<std::string> reportedPictures_;
+  FolderHandle images_;
+  std::map<std::string, PicturePtr> pictures_;  // by file name; null for a file that could not be read
+  std::size_t pictureBudget_;
 };
 
 }  // namespace
@@ -351,7 +429,7 @@ Status LoadSummaryText(const std::string& summary, const std::string& folder, Te
   const std::vector<std::string_view> lines = SplitLineViews(summary);
   const bool variantsBefore = doc.CBVariant;
   try {
-    Reader(lines, folder, doc, fonts, reporter).Run(options.progress);
+    Reader(lines, folder, doc, fonts, reporter, options.pictureBudgetBytes).Run(options.progress);
   } catch (const Damaged&) {
     // Nothing read from a damaged text survives, the variants switch included.
     ResetDocument(doc);
@@ -365,6 +443,12 @@ Status LoadSummaryText(const std::string& summary, const std::string& folder, Te
 Status LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatalog& fonts, LoadReporter& reporter,
                        ScriptTexts* texts, const LoadOptions& options) {
   ResetDocument(doc, texts);
+  {
+    // A save that was cut off in this folder is rolled back before anything of the folder is read.
+    auto folder = SplitPath(path).first;
+    const std::string note = RecoverInterruptedSave(folder.empty() ? "." : folder);
+    if (!note.empty()) reporter.Message(note);
+  }
   constexpr std::size_t kMaxProjectFile = 256u << 20;
   auto bytes = ReadWholeFile(path, kMaxProjectFile);
   if (!bytes) {

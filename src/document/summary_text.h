@@ -29,6 +29,9 @@ struct SummaryWriteOptions {
   // Where picture files are written and deleted; empty writes none (a test that was never saved).
   std::string pictureFolder;
   ProgressFn progress;
+  // When set, the picture files that slots without a picture give up (file names in "Images") are added
+  // here instead of being deleted: a save deletes them only once its new project file is in place.
+  std::vector<std::string>* removals = nullptr;
 };
 
 // Builds the SummaryText of the committed questions and keeps the picture files in step with it: a slot
@@ -46,9 +49,13 @@ class LoadReporter {
 
 struct LoadOptions {
   ProgressFn progress;
+  // What the pictures of the project may take in memory, files and decoded pixels together. Each file
+  // counts once, however many slots name it; a picture past the budget is a missing picture.
+  std::size_t pictureBudgetBytes = std::size_t(1) << 30;
 };
 
-// Refills `doc` from the project file at `path` (UTF-8). `doc` is reset first. On a damaged file the
+// Refills `doc` from the project file at `path` (UTF-8). `doc` is reset first. A save that was cut off in
+// the file's folder is rolled back before anything is read, with a message saying so. On a damaged file the
 // document is reset again, the damaged-file message is reported, and the failure comes back (naming the
 // file, and with the system's errno when it could not be read). The texts of the
 // script window are emptied; the packed code read from the file and its SummaryText are left in `texts`.

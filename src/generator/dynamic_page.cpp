@@ -1,6 +1,7 @@
 #include "generator/dynamic_page.h"
 
 #include <algorithm>
+#include <array>
 
 #include "document/cp1251.h"
 #include "document/file_names.h"
@@ -46,22 +47,79 @@ LineStyle StyleOf(const LineFormat& f, const FontCatalog& fonts) {
   return s;
 }
 
-// The line's text with its pictures, as markup for a single-quoted script literal.
-std::string LineContent(const TestLine& line, int lineIndex, int questionIndex, const std::string& variantSuffix,
-                        PageSystem system) {
-  std::string out;
-  for (std::size_t k = 0; k < line.Text.size(); ++k) {
-    if (k < line.Pictures.size() && line.Pictures[k].HasPicture()) {
-      const PictureSlot& slot = line.Pictures[k];
-      out += "<img src=" +
-             Quoted(std::string(kImagesFolderName) + "/" +
-                    PictureStemOf(lineIndex, questionIndex, static_cast<int>(k), variantSuffix) + ".jpg") +
-             " width=" + Quoted(std::to_string(slot.Width)) + " height=" + Quoted(std::to_string(slot.Height)) + ">";
+// The page text of one character. Characters are written one at a time, so a run of spaces stays plain
+// spaces, and so each byte always gives the same markup: a table per system, with the length the markup
+// takes once it is made safe for a single-quoted literal.
+struct CharacterPiece {
+  std::string markup;
+  std::size_t inLiteral = 0;
+};
+const CharacterPiece& CharacterMarkup(unsigned char c, PageSystem system) {
+  static const auto tables = [] {
+    std::array<std::array<CharacterPiece, 256>, 2> t;
+    for (int unicode = 0; unicode < 2; ++unicode)
+      for (int b = 0; b < 256; ++b) {
+        CharacterPiece& piece = t[unicode][b];
+        piece.markup = PageTextOf(std::string(1, static_cast<char>(b)),
+                                  unicode ? PageSystem::RBSystem4 : PageSystem::RBSystem3);
+        piece.inLiteral = InScriptLiteral(piece.markup, ScriptLiteral::SingleQuotedMarkup).size();
+      }
+    return t;
+  }();
+  return tables[system == PageSystem::RBSystem4 ? 1 : 0][c];
+}
+
+// Appends the line's text with its pictures, as markup made safe for a single-quoted script literal. The
+// markup is measured first and built in place, a piece at a time: a line of millions of characters is
+// neither grown step by step nor held a second time to be made safe.
+void AppendLineContent(std::string& out, const TestLine& line, int lineIndex, int questionIndex,
+                       const std::string& variantSuffix, PageSystem system) {
+  const std::string& text = line.Text;
+  auto picture = [&](std::size_t k, const PictureSlot& slot) {
+    return "<img src=" +
+           Quoted(std::string(kImagesFolderName) + "/" +
+                  PictureStemOf(lineIndex, questionIndex, static_cast<int>(k), variantSuffix) + ".jpg") +
+           " width=" + Quoted(std::to_string(slot.Width)) + " height=" + Quoted(std::to_string(slot.Height)) + ">";
+  };
+  std::size_t size = 0;
+  for (unsigned char c : text) size += CharacterMarkup(c, system).inLiteral;
+  for (const SlotList::Entry& e : line.Pictures.Filled())
+    if (e.index < text.size() && e.slot.HasPicture())
+      size += InScriptLiteral(picture(e.index, e.slot), ScriptLiteral::SingleQuotedMarkup).size();
+  out.reserve(out.size() + size + 64);
+
+  // Making markup safe looks a few characters ahead of a "<" (to "</script", say), so the markup is made
+  // safe in chunks that never end within that reach of a "<": the result is the same as for the whole.
+  constexpr std::size_t kChunk = 1 << 16;
+  constexpr std::size_t kLookAhead = 16;  // more than the longest sequence looked for
+  std::string pending;
+  auto makeSafe = [&](bool last) {
+    if (!last && pending.size() < kChunk + 2 * kLookAhead) return;
+    std::size_t cut = pending.size();
+    if (!last) {
+      cut -= kLookAhead;
+      const auto lt = pending.find('<', cut - kLookAhead);
+      if (lt != std::string::npos && lt < cut) cut = lt;
     }
-    // One character at a time, so a run of spaces stays plain spaces.
-    out += PageTextOf(std::string(1, line.Text[k]), system);
+    out += InScriptLiteral(pending.substr(0, cut), ScriptLiteral::SingleQuotedMarkup);
+    pending.erase(0, cut);
+  };
+  std::size_t k = 0;
+  auto characters = [&](std::size_t until) {
+    for (; k < until; ++k) {
+      pending += CharacterMarkup(static_cast<unsigned char>(text[k]), system).markup;
+      makeSafe(false);
+    }
+  };
+  for (const SlotList::Entry& e : line.Pictures.Filled()) {
+    if (e.index >= text.size()) break;
+    if (!e.slot.HasPicture()) continue;
+    characters(e.index);
+    pending += picture(e.index, e.slot);
+    makeSafe(false);
   }
-  return InScriptLiteral(out, ScriptLiteral::SingleQuotedMarkup);
+  characters(text.size());
+  makeSafe(true);
 }
 
 class DynamicPageWriter {
@@ -240,13 +298,16 @@ class DynamicPageWriter {
     }
   }
 
-  std::string LineMarkup(const Question& question, int q, int lineIndex) const {
+  // `head` followed by the line's markup, in one string that is built once.
+  std::string LineMarkup(std::string head, const Question& question, int q, int lineIndex) const {
     const TestLine& line = question.Lines[static_cast<std::size_t>(lineIndex)];
     const LineStyle s = StyleOf(line.Format, fonts_);
     const std::string style = " color: " + s.colour + ";" + " text-align: " + s.align + " font-weight: " + s.weight +
                               " font-size: " + s.size + " font-style: " + s.style + " font-family: " + s.family + ";";
-    return "= '<div style=\"" + InScriptLiteral(style, ScriptLiteral::SingleQuotedMarkup) + "\">" +
-           LineContent(line, lineIndex, q - 1, variantSuffix_, system_) + "</div>';";
+    head += "= '<div style=\"" + InScriptLiteral(style, ScriptLiteral::SingleQuotedMarkup) + "\">";
+    AppendLineContent(head, line, lineIndex, q - 1, variantSuffix_, system_);
+    head += "</div>';";
+    return head;
   }
 
   std::string TextFieldValue(const Question& question, int q) const {
@@ -266,10 +327,11 @@ class DynamicPageWriter {
       const std::string qs = std::to_string(q);
       const bool typed = IsTypedAnswer(question);
       const int m = question.VoprKolVariant;
-      Add("    tv[" + qs + "]    " + LineMarkup(question, q, 0));
+      Add(LineMarkup("    tv[" + qs + "]    ", question, q, 0));
       for (int k = 1; k <= kMaxAnswerLines; ++k) {
         const bool shown = k <= m && !typed;
-        Add("    to[" + qs + "][" + std::to_string(k) + "] " + (shown ? LineMarkup(question, q, k) : kEmpty));
+        std::string head = "    to[" + qs + "][" + std::to_string(k) + "] ";
+        Add(shown ? LineMarkup(std::move(head), question, q, k) : head + kEmpty);
       }
       for (int k = 1; k <= kMaxAnswerLines; ++k) {
         std::string value = kEmpty;

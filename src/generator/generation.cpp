@@ -20,6 +20,7 @@ Status RunGeneration(const TestDocument& doc, const FontCatalog& fonts, ScriptTe
   SummaryWriteOptions summaryOptions;
   summaryOptions.pictureFolder = doc.ProjectFolder;
   summaryOptions.progress = progress;
+  summaryOptions.removals = options.pictureRemovals;
   if (Status failed = WriteSummaryText(doc, fonts, summaryOptions, texts.SummaryText)) return failed;
 
   switch (doc.Output.System) {
@@ -43,6 +44,14 @@ Status RunGeneration(const TestDocument& doc, const FontCatalog& fonts, ScriptTe
 Status PageGenerationPort::RunGeneration(const TestDocument& doc, ScriptTexts& texts, const ProgressFn& progress) {
   GenerationOptions options;
   options.progress = progress;
+  return kvizor::RunGeneration(doc, fonts_, texts, options);
+}
+
+Status PageGenerationPort::RunGenerationForSave(const TestDocument& doc, ScriptTexts& texts,
+                                                const ProgressFn& progress, std::vector<std::string>& removals) {
+  GenerationOptions options;
+  options.progress = progress;
+  options.pictureRemovals = &removals;
   return kvizor::RunGeneration(doc, fonts_, texts, options);
 }
 

@@ -3,6 +3,7 @@
 // with the picture files of the ProjectFolder kept in step.
 
 #include <string>
+#include <vector>
 
 #include "document/fonts.h"
 #include "document/generation_port.h"
@@ -15,6 +16,8 @@ namespace kvizor {
 struct GenerationOptions {
   ProgressFn progress;
   std::string date;  // dd.MM.yyyy for the page; empty takes today's (or SOURCE_DATE_EPOCH's)
+  // When set, the picture files to delete are handed back here instead of deleted (SummaryWriteOptions).
+  std::vector<std::string>* pictureRemovals = nullptr;
 };
 
 // Every run starts from empty texts. Pictures are written into doc.ProjectFolder; with no folder the texts
@@ -28,6 +31,8 @@ class PageGenerationPort : public GenerationPort {
  public:
   explicit PageGenerationPort(const FontCatalog& fonts) : fonts_(fonts) {}
   Status RunGeneration(const TestDocument& doc, ScriptTexts& texts, const ProgressFn& progress) override;
+  Status RunGenerationForSave(const TestDocument& doc, ScriptTexts& texts, const ProgressFn& progress,
+                              std::vector<std::string>& removals) override;
   std::vector<std::string> BuildIndexPage(const TestDocument& doc, const std::string& folderUtf8) override;
 
  private:

@@ -68,6 +68,7 @@ void ServerPanel::ShowMainDocument() {
 void ServerPanel::PressStartStop(bool projectOpen) {
   const bool switchingOn = serverSwitch_;
   if (switchingOn) {
+    CheckServedFolder();
     if (Status s = server_.Listen(serverPort_); !s.ok()) {
       // Whatever the cause, the next press tries the next port; the panel keeps its state.
       view_.indicator = IndicatorPicture::ERRORNET;
@@ -101,8 +102,19 @@ void ServerPanel::PressStartStop(bool projectOpen) {
   currentClientHost_ = lastClientHost_ = " ";
 }
 
+void ServerPanel::SetFolderCheck(std::function<std::string(const std::string&)> check) {
+  folderCheck_ = std::move(check);
+}
+
+void ServerPanel::CheckServedFolder() {
+  if (!folderCheck_ || servedFolder_.empty()) return;
+  std::string message = folderCheck_(servedFolder_);
+  if (!message.empty()) messages_.push_back(std::move(message));
+}
+
 Status ServerPanel::PressRestart() {
   view_.clientLines.clear();
+  CheckServedFolder();
   Status s = server_.Listen(serverPort_);
   // The failure goes to whoever pressed, unhandled: the rest of the press does not happen.
   if (!s.ok()) return s;
@@ -120,7 +132,8 @@ std::string ServerPanel::PageFileNameOf(std::string_view path) {
 void ServerPanel::PressOpen(std::string_view chosenFile, int chosenEntry) {
   if (chosenEntry != kOpenDialogPageEntry) return;
   server_.SetMainDocument(Cp1251ToUtf8(PageFileNameOf(chosenFile)));
-  server_.SetServedFolder(Cp1251ToUtf8(WebFolderOf(chosenFile)));
+  servedFolder_ = Cp1251ToUtf8(WebFolderOf(chosenFile));
+  server_.SetServedFolder(servedFolder_);
   ShowMainDocument();
 }
 
@@ -131,7 +144,8 @@ void ServerPanel::PressInsert(std::string_view rememberedPagePath, std::string_v
                                : std::string(projectFolder) + "/" + std::string(nameProject) + ".htm";
   server_.SetMainDocument(Cp1251ToUtf8(PageFileNameOf(page)));
   ShowMainDocument();
-  server_.SetServedFolder(Cp1251ToUtf8(WebFolderOf(page)));
+  servedFolder_ = Cp1251ToUtf8(WebFolderOf(page));
+  server_.SetServedFolder(servedFolder_);
 }
 
 void ServerPanel::OnListen() { view_.indicator = IndicatorPicture::WRITE; }

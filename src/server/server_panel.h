@@ -5,6 +5,7 @@
 // Not thread-safe: the owner calls it from one thread (the user interface), and forwards the
 // server's events to that thread first.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,11 @@ class ServerPanel {
   void ResetForNewProject();
   void OnProjectOpened();
 
+  // Before the server is switched on or "Обновить" is pressed, the folder served is handed to this check
+  // (UTF-8); a non-empty answer (Windows-1251) becomes a message. The program puts the project folder's
+  // recovery here, so that pupils are never served what a cut-off save left.
+  void SetFolderCheck(std::function<std::string(const std::string& folderUtf8)> check);
+
   // PageFileName that also shows the result as the page name.
   std::string PageFileNameOf(std::string_view path);
 
@@ -90,6 +96,9 @@ class ServerPanel {
   std::string currentClientHost_ = " ";
   std::string lastClientHost_ = " ";
   int handling_ = 0;  // connections accepted and not yet handled
+  std::function<std::string(const std::string&)> folderCheck_;
+  std::string servedFolder_;  // UTF-8, as handed to the server
+  void CheckServedFolder();
 };
 
 }  // namespace kvizor::server

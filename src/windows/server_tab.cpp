@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "browser/layer.h"
+#include "document/save_journal.h"
 #include "server/host_names.h"
 #include "server/web_server.h"
 #include "windows/qt_text.h"
@@ -87,10 +88,18 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   webServer_ = std::make_unique<server::TWebServer>();
   webServer_->SetListenAddress(listenAddress);
   // Pupils on today's browsers get the stand-in layer the pages were written for.
-  webServer_->SetPageLayer(server::PageLayer{
-      [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); },
-      [](std::string_view pageText) { return browser::InjectLayer(pageText); }});
+  // Pages get a short script element; the layer itself is served under its reserved name.
+  server::PageLayer pageLayer;
+  pageLayer.wanted = [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); };
+  pageLayer.insertAt = [](std::string_view pageStart) { return browser::LayerInsertOffset(pageStart); };
+  pageLayer.element = browser::LayerReferenceElement();
+  pageLayer.reservedName = browser::LayerPath().substr(1);
+  pageLayer.reservedBody = std::string(browser::LayerSource());
+  pageLayer.reservedType = std::string(browser::kLayerContentType);
+  webServer_->SetPageLayer(std::move(pageLayer));
   panel_ = std::make_unique<server::ServerPanel>(*webServer_, port);
+  // A project folder that a save cut off is rolled back before its pages go to the class.
+  panel_->SetFolderCheck([](const std::string& folder) { return RecoverInterruptedSave(folder); });
 
   // Every event of the server's threads becomes a queued call on this thread; a call that arrives after
   // the tab is gone is dropped by Qt with its context object.

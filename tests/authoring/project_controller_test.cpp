@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -7,6 +8,8 @@
 #include <random>
 
 #include <signal.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include "document/file_io.h"
 #include "document/packed_code.h"
 #include "document/project_folder.h"
+#include "support/child_process.h"
 #include "test_support.h"
 
 namespace kvizor::authoring {
@@ -778,25 +782,43 @@ TEST_F(ProjectCommands, KillDuringSaveNeverLeavesAHalfWrittenFile) {
   ASSERT_EQ(ctl->Save(), CommandOutcome::Done);
   const auto versionB = Snapshot(Folder("T"));
   gen.tag = "A";
+  const auto saveStart = std::chrono::steady_clock::now();
   ASSERT_EQ(ctl->Save(), CommandOutcome::Done);
+  // The kills below land within one save's time after a given save of the child has ended, so that they
+  // hit saves under way however slow the machine is at the moment.
+  const auto saveTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                               saveStart);
   const auto versionA = Snapshot(Folder("T"));
   ASSERT_EQ(versionA.size(), 4u);  // T.htm, T.qtx, index.htm, Images/p.jpg
 
   std::mt19937 rng(20261222);
   int roundsWithNewFiles = 0;
   for (int round = 0; round < 40; ++round) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    int saved[2];  // the child writes a byte after each save it finished
+    ASSERT_EQ(::pipe2(saved, O_CLOEXEC), 0);
+    testing_support::ChildProcess child = testing_support::ChildProcess::Fork([&] {
+      ::close(saved[0]);
       for (int i = 0; i < 1000; ++i) {
         gen.tag = i % 2 ? "A" : "B";
         ctl->Save();
+        if (::write(saved[1], "s", 1) != 1) return 1;
       }
-      ::_exit(0);
+      return 0;
+    });
+    ::close(saved[1]);
+    const int savesFirst = round % 3;
+    int finished = 0;
+    while (finished < savesFirst) {
+      pollfd p{saved[0], POLLIN, 0};
+      char byte;
+      if (::poll(&p, 1, 60000) != 1 || ::read(saved[0], &byte, 1) != 1) break;
+      ++finished;
     }
-    ::usleep(std::uniform_int_distribution<int>(0, 6000)(rng));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    ::close(saved[0]);
+    ASSERT_EQ(finished, savesFirst) << "the child stopped saving in round " << round;
+    ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<long>(0, saveTime.count())(rng)));
+    child.Signal(SIGKILL);
+    ASSERT_TRUE(child.Wait().has_value());
     const auto now = Snapshot(Folder("T"));
     ASSERT_EQ(now.size(), versionA.size());
     int fromB = 0;

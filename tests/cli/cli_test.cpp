@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "document/cp1251.h"
 #include "document/jpeg.h"
 #include "document/packed_code.h"
+#include "document/save_journal.h"
 #include "document/summary_text.h"
 #include "test_support.h"
 
@@ -146,6 +148,80 @@ TEST_F(CliTest, GenerateWritesPageProjectAndPicturesInEachSystem) {
     EXPECT_EQ(ReadFile(out.Sub("Images/I_0_0_0.jpg")), jpeg);
     EXPECT_FALSE(std::filesystem::exists(dir.Sub("Test.htm")));
     EXPECT_FALSE(std::filesystem::exists(out.Sub("index.htm")));  // no variants
+  }
+}
+
+// Every entry under a folder, links and hidden names included, with the bytes of each file.
+std::map<std::string, std::string> Everything(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = std::filesystem::relative(e.path(), folder).string();
+    entries[name] = e.is_symlink() ? "link" : e.is_regular_file() ? ReadFile(e.path().string()) : "folder";
+  }
+  return entries;
+}
+
+TEST_F(CliTest, LinksInTheProjectFolderLeadNowhere) {
+  namespace fs = std::filesystem;
+  ScratchFolder outside;
+  WriteFile(outside.Sub("I_0_0_0.jpg"), jpeg);
+  WriteFile(outside.Sub("I_0_0_2.jpg"), jpeg);  // an empty slot's name: a save through the link would delete it
+  WriteFile(outside.Sub("secret.jpg"), jpeg + "secret");
+  const auto before = Everything(outside.path());
+
+  // "Images" a link to another folder: no picture is read through it and the save is refused.
+  fs::create_directories(dir.Sub("p"));
+  fs::copy_file(dir.Sub("Test.qtx"), dir.Sub("p/Sym.qtx"));
+  fs::create_directory_symlink(outside.path(), dir.Sub("p/Images"));
+  CliRun linkedFolder = RunCli("generate " + Quote(dir.Sub("p/Sym.qtx")), dir.path());
+  EXPECT_EQ(linkedFolder.exitCode, 1);
+  EXPECT_NE(linkedFolder.err.find("Извините, однин из графических файлов отсутствует."), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.Sub("p/Sym.htm")));
+  EXPECT_EQ(Everything(outside.path()), before);
+
+  // A picture file that is a link is a missing picture: never read, never copied out to be served.
+  fs::create_directories(dir.Sub("q/Images"));
+  fs::copy_file(dir.Sub("Test.qtx"), dir.Sub("q/Sym.qtx"));
+  fs::create_symlink(outside.Sub("secret.jpg"), dir.Sub("q/Images/I_0_0_0.jpg"));
+  ScratchFolder out;
+  CliRun linkedPicture = RunCli("generate " + Quote(dir.Sub("q/Sym.qtx")) + " --out " + Quote(out.path()), dir.path());
+  EXPECT_EQ(linkedPicture.exitCode, 0) << linkedPicture.err;
+  EXPECT_NE(linkedPicture.err.find("Извините, однин из графических файлов отсутствует."), std::string::npos);
+  EXPECT_TRUE(fs::exists(out.Sub("Sym.htm")));
+  EXPECT_FALSE(fs::exists(out.Sub("Images/I_0_0_0.jpg")));
+  CliRun summary = RunCli("summary " + Quote(dir.Sub("q/Sym.qtx")), dir.path());
+  EXPECT_EQ(summary.out.find("I_0_0_0.10.10."), std::string::npos);  // the slot was emptied
+  EXPECT_EQ(Everything(outside.path()), before);
+}
+
+TEST_F(CliTest, SummaryAndGenerateRollBackACutOffSaveFirst) {
+  namespace fs = std::filesystem;
+  for (const char* verb : {"summary", "generate"}) {
+    SCOPED_TRACE(verb);
+    // What a save killed half-way leaves: a new project file and a new picture in place, the old ones kept
+    // in the journal, which records that the save began.
+    const std::string newer = FixtureSummary().replace(FixtureSummary().find(Win("Тема")), 4, "New!");
+    WriteFile(dir.Sub("Test.qtx"), PackSummaryText(newer));
+    WriteFile(dir.Sub("Images/I_0_0_0.jpg"), "a newer picture");
+    fs::create_directories(dir.Sub(".kvizor-undo-journal"));
+    WriteFile(dir.Sub(".kvizor-undo-journal/0"), PackSummaryText(FixtureSummary()));
+    WriteFile(dir.Sub(".kvizor-undo-journal/1"), jpeg);
+    WriteFile(dir.Sub(".kvizor-undo-journal/journal"),
+              "kvizor save journal 1\nimages 1\nkeep 1 1 I_0_0_0.jpg\nkeep 0 0 Test.qtx\nkeep 0 - Test.htm\nend\n");
+    WriteFile(dir.Sub("Images/.I_0_0_0.jpg.77.3.abc.tmp"), "half");
+
+    CliRun r = RunCli(std::string(verb) + " " + Quote(dir.Sub("Test.qtx")), dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, Cp1251ToUtf8(RolledBackSaveMessage()) + "\n");
+    if (std::string(verb) == "summary") {
+      EXPECT_EQ(r.out, FixtureSummary());
+    }
+    EXPECT_EQ(UnpackPackedCode(ReadFile(dir.Sub("Test.qtx"))).value(), FixtureSummary());
+    EXPECT_EQ(ReadFile(dir.Sub("Images/I_0_0_0.jpg")), jpeg);
+    EXPECT_FALSE(fs::exists(dir.Sub(".kvizor-undo-journal")));
+    EXPECT_FALSE(fs::exists(dir.Sub("Images/.I_0_0_0.jpg.77.3.abc.tmp")));
+    // Said once: the next run has nothing to roll back.
+    EXPECT_EQ(RunCli(std::string(verb) + " " + Quote(dir.Sub("Test.qtx")), dir.path()).err, "");
   }
 }
 

@@ -158,8 +158,12 @@ void ExpectSoundTest(const TestDocument& doc) {
     for (int k = 0; k < kLinesPerQuestion; ++k) {
       const TestLine& line = q.Lines[static_cast<std::size_t>(k)];
       ASSERT_EQ(line.Pictures.size(), line.Text.size());
-      if (!line.Text.empty()) ASSERT_EQ(line.Text.back(), ' ');
-      if (k > q.VoprKolVariant) ASSERT_TRUE(line.Text.empty());
+      if (!line.Text.empty()) {
+        ASSERT_EQ(line.Text.back(), ' ');
+      }
+      if (k > q.VoprKolVariant) {
+        ASSERT_TRUE(line.Text.empty());
+      }
       for (char c : line.Text) ASSERT_GE(static_cast<unsigned char>(c), 0x20u);
     }
   }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -74,14 +75,12 @@ class RawClient {
   bool connected_ = false;
 };
 
-// Holds a loopback port the way another program would, until it goes out of scope.
+// Holds a loopback port the way another program would (listening), until it goes out of scope.
 class PortHolder {
  public:
   PortHolder() {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    sockaddr_in addr = Loopback(0);
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 1) != 0) return;
     socklen_t len = sizeof addr;
     if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) port_ = ntohs(addr.sin_port);
@@ -92,9 +91,74 @@ class PortHolder {
 
   int port() const { return port_; }  // 0 when no port could be held
 
+  static sockaddr_in Loopback(int port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    return addr;
+  }
+
  private:
   int fd_ = -1;
   int port_ = 0;
+};
+
+// Keeps a loopback port for the server under test, which is started later (often in another process),
+// so that nothing else on a busy machine takes it in between. A socket bound with SO_REUSEADDR that never
+// listens makes every other bind of the port fail, and the kernel hands the port to no port-0 bind and no
+// outgoing connection; yet a server that sets SO_REUSEADDR itself, as ours does, may still bind it and
+// listen. Closing a port that was only looked up and starting the server on it afterwards is a race
+// that a machine running other test suites loses now and then.
+class PortReservation {
+ public:
+  // port 0: any free port.
+  explicit PortReservation(int port = 0) {
+    if (port < 0 || port > 65535) return;
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr = PortHolder::Loopback(port);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
+    socklen_t len = sizeof addr;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) port_ = ntohs(addr.sin_port);
+  }
+  ~PortReservation() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PortReservation(const PortReservation&) = delete;
+  PortReservation& operator=(const PortReservation&) = delete;
+
+  int port() const { return port_; }  // 0 when the port could not be reserved
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A port held by "another program" and the one after it reserved for the server under test, which
+// is to find the first taken and move on to the next.
+class TakenPortAndNext {
+ public:
+  TakenPortAndNext() {
+    // The port after a held one may belong to someone else: then another pair is tried.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      auto taken = std::make_unique<PortHolder>();
+      if (taken->port() == 0 || taken->port() == 65535) continue;
+      auto next = std::make_unique<PortReservation>(taken->port() + 1);
+      if (next->port() == 0) continue;
+      taken_ = std::move(taken);
+      next_ = std::move(next);
+      return;
+    }
+  }
+  bool ok() const { return taken_ != nullptr; }
+  int taken() const { return taken_ ? taken_->port() : 0; }
+  int next() const { return next_ ? next_->port() : 0; }
+
+ private:
+  std::unique_ptr<PortHolder> taken_;
+  std::unique_ptr<PortReservation> next_;
 };
 
 }  // namespace kvizor::server::testing

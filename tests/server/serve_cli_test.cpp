@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "raw_client.h"
+#include "support/child_process.h"
 
 namespace kvizor::server {
 namespace {
@@ -21,23 +22,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Child {
-  pid_t pid = -1;
-  int out = -1;
-  int err = -1;
-};
+using testing_support::ChildProcess;
 
 // dropToNobody: run as an ordinary user, to whom a file without read permission is really unreadable.
-Child Spawn(const std::vector<std::string>& args, bool dropToNobody = false) {
+ChildProcess Spawn(const std::vector<std::string>& args, bool dropToNobody = false) {
   int out[2], err[2];
   EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
   EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
-  Child c;
-  c.pid = ::fork();
-  if (c.pid == 0) {
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     if (dropToNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+    // After the change of user, which would clear it.
+    ChildProcess::DieWithParent(parent);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -46,9 +45,15 @@ Child Spawn(const std::vector<std::string>& args, bool dropToNobody = false) {
   }
   ::close(out[1]);
   ::close(err[1]);
-  c.out = out[0];
-  c.err = err[0];
-  return c;
+  return ChildProcess(pid, out[0], err[0]);
+}
+
+// Stops a server with SIGTERM, as a service manager would; its exit code, or -1 when it did not stop.
+int Terminate(ChildProcess& child) {
+  child.Signal(SIGTERM);
+  const auto status = child.Wait(std::chrono::seconds(20));
+  if (!status) return -1;
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
 }
 
 // Reads from fd until text contains want or the wait runs out.
@@ -70,16 +75,17 @@ TEST(ServeCli, ConflictStepOutputLayerAndCleanStop) {
   fs::create_directories(dir);
   std::ofstream(dir / "Test2.htm", std::ios::binary) << "<html>\r\n<head>\r\n</head>\r\n</html>\r\n";
 
-  const testing::PortHolder blocker;
-  const int taken = blocker.port();
-  ASSERT_NE(taken, 0);
+  // The next port is kept free for the server until it takes it.
+  const testing::TakenPortAndNext ports;
+  ASSERT_TRUE(ports.ok());
+  const int taken = ports.taken();
 
-  Child child = Spawn({KVIZOR_CLI, "serve", dir.string(), "--port", std::to_string(taken), "--host", "127.0.0.1",
+  ChildProcess child = Spawn({KVIZOR_CLI, "serve", dir.string(), "--port", std::to_string(taken), "--host", "127.0.0.1",
                        "--document", "Test2.qtx"});
   std::string out, err;
   const std::string url = "http://127.0.0.1:" + std::to_string(taken + 1) + "/\n";
-  ReadUntil(child.out, out, url);
-  ReadUntil(child.err, err, "\n", 500ms);
+  ReadUntil(child.out(), out, url);
+  ReadUntil(child.err(), err, "\n", 500ms);
   EXPECT_EQ(err, "Извините, Порт №" + std::to_string(taken) + " уже занят, номер порта будет изменён на  №" +
                      std::to_string(taken + 1) + ".\n");
   ASSERT_EQ(out, url);
@@ -89,8 +95,8 @@ TEST(ServeCli, ConflictStepOutputLayerAndCleanStop) {
     c.Send("GET / HTTP/1.1\r\nUser-Agent: Firefox/120\r\nConnection: keep-alive\r\n\r\n");
     auto r = c.Read();
     EXPECT_TRUE(r.closed);
-    EXPECT_NE(r.bytes.find("http/1.1 200 Reply from server\r\n"), std::string::npos);
-    EXPECT_NE(r.bytes.find("<head>\r\n<script>"), std::string::npos);  // the layer, right after <head>
+    EXPECT_NE(r.bytes.find("HTTP/1.1 200 Reply from server\r\n"), std::string::npos);
+    EXPECT_NE(r.bytes.find("<head>\r\n<script src=\"/.kvizor/ie5-layer-"), std::string::npos);  // the layer, right after <head>
   }
   {
     testing::RawClient c(taken + 1);
@@ -98,29 +104,11 @@ TEST(ServeCli, ConflictStepOutputLayerAndCleanStop) {
     auto r = c.Read(500ms);
     EXPECT_NE(r.bytes.find("Content-length: 34\r\n\r\n<html>\r\n<head>\r\n</head>"), std::string::npos);
   }
-  ReadUntil(child.out, out, "localhost:127.0.0.1\n");
+  ReadUntil(child.out(), out, "localhost:127.0.0.1\n");
   EXPECT_EQ(out, url + "localhost:127.0.0.1\n");  // two connections from one host: one line
 
-  ::kill(child.pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  ::close(child.out);
-  ::close(child.err);
+  EXPECT_EQ(Terminate(child), 0);
   fs::remove_all(dir);
-}
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
 }
 
 TEST(ServeCli, FileThatExistsButCannotBeReadIsNotAnswered) {
@@ -132,11 +120,13 @@ TEST(ServeCli, FileThatExistsButCannotBeReadIsNotAnswered) {
   std::ofstream(dir / "locked.htm", std::ios::binary) << "secret";
   fs::permissions(dir / "locked.htm", fs::perms::none);
 
-  const int port = FreePort();
-  Child child = Spawn({KVIZOR_CLI, "serve", dir.string(), "--port", std::to_string(port), "--host", "127.0.0.1"},
+  const testing::PortReservation reserved;
+  const int port = reserved.port();
+  ASSERT_NE(port, 0);
+  ChildProcess child = Spawn({KVIZOR_CLI, "serve", dir.string(), "--port", std::to_string(port), "--host", "127.0.0.1"},
                       /*dropToNobody=*/true);
   std::string out;
-  ReadUntil(child.out, out, "/\n");
+  ReadUntil(child.out(), out, "/\n");
   ASSERT_EQ(out, "http://127.0.0.1:" + std::to_string(port) + "/\n");
   {
     // It exists, so no 404; it cannot be sent, so nothing, and even asked to, the server does not close.
@@ -150,15 +140,10 @@ TEST(ServeCli, FileThatExistsButCannotBeReadIsNotAnswered) {
     testing::RawClient c(port);
     c.Send("GET /missing.htm HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
     auto r = c.Read();
-    EXPECT_EQ(r.bytes.substr(0, 32), "http/1.1 404 Reply from server\r\n");
+    EXPECT_EQ(r.bytes.substr(0, 32), "HTTP/1.1 404 Reply from server\r\n");
     EXPECT_TRUE(r.closed);
   }
-  ::kill(child.pid, SIGTERM);
-  int status = 0;
-  ::waitpid(child.pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  ::close(child.out);
-  ::close(child.err);
+  EXPECT_EQ(Terminate(child), 0);
   fs::remove_all(dir);
 }
 
@@ -166,12 +151,10 @@ TEST(ServeCli, WrongCallsAreUsageErrors) {
   for (std::vector<std::string> args : {std::vector<std::string>{KVIZOR_CLI, "serve"},
                                         {KVIZOR_CLI, "serve", "/tmp", "--port", "x"},
                                         {KVIZOR_CLI, "serve", "/tmp", "--bogus"}}) {
-    Child child = Spawn(args);
-    int status = 0;
-    ::waitpid(child.pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 64);
-    ::close(child.out);
-    ::close(child.err);
+    ChildProcess child = Spawn(args);
+    const auto status = child.Wait();
+    ASSERT_TRUE(status.has_value()) << args.back();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 64) << args.back();
   }
 }
 

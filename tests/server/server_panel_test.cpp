@@ -217,5 +217,26 @@ TEST(ServerPanel, OpenInsertAndNew) {
   EXPECT_EQ(panel.LastClientHost(), " ");
 }
 
+// The program rolls a cut-off save back in the folder it serves before pupils get its pages.
+TEST(ServerPanel, TheServedFolderIsCheckedWhenSwitchedOnAndOnRefresh) {
+  FakeServer server;
+  ServerPanel panel(server);
+  std::vector<std::string> checked;
+  panel.SetFolderCheck([&](const std::string& folder) {
+    checked.push_back(folder);
+    return checked.size() == 1 ? std::string("rolled back") : std::string();
+  });
+  panel.PressStartStop(false);  // nothing chosen to serve yet: nothing to check
+  EXPECT_TRUE(checked.empty());
+  panel.PressStartStop(false);
+  panel.PressOpen("/srv/tests/Test2.htm", kOpenDialogPageEntry);
+  panel.PressStartStop(false);
+  EXPECT_EQ(checked, std::vector<std::string>{"/srv/tests/"});
+  EXPECT_EQ(panel.TakeMessages(), std::vector<std::string>{"rolled back"});
+  EXPECT_TRUE(panel.PressRestart().ok());
+  EXPECT_EQ(checked.size(), 2u);
+  EXPECT_TRUE(panel.TakeMessages().empty());
+}
+
 }  // namespace
 }  // namespace kvizor::server

@@ -214,3 +214,18 @@ test('what the interpreter cannot run is reported, never thrown', () => {
   p.engine.addScript('On Error Resume Next\nx = 1 / 0\nLabel1.Caption = "went on"');
   assert.strictEqual(p.engine.host.lookup('Label1').Caption, 'went on');
 });
+
+test('a script that recurses without end stops with "Out of stack space", Resume Next or not', () => {
+  const p = page({ Label1: { Caption: '' } });
+  // Each level calls itself twice and resumes after an error: if running out of stack could be resumed,
+  // this would make 2^depth calls and freeze the page.
+  const started = Date.now();
+  assert.strictEqual(p.engine.addScript('Function f\nOn Error Resume Next\nf\nf\nEnd Function\nf\nLabel1.Caption = "after"'),
+    false);
+  assert.ok(Date.now() - started < 2000, 'took ' + (Date.now() - started) + ' ms');
+  assert.strictEqual(p.engine.host.lookup('Label1').Caption, '');
+  assert.match(p.reports.at(-1), /Out of stack space/);
+  // A page's own procedures nest a few levels, far below the limit.
+  assert.strictEqual(p.engine.addScript('Function g(n)\nIf n > 0 Then g = 1 + g(n - 1) Else g = 0\nEnd Function\nLabel1.Caption = g(100)'), true);
+  assert.strictEqual(p.engine.host.lookup('Label1').Caption, 100);
+});

@@ -1,0 +1,87 @@
+#pragma once
+// A save as one all-or-nothing change of a project folder, also across a kill or a power loss.
+//
+// Before a save changes anything, it keeps the files it may change (every file of the project's "Images"
+// folder and the page, project file and index page it writes) in the folder's journal,
+// ".kvizor-undo-journal", and records durably what it is about to change. A save that fails puts
+// everything back at once. A save that was cut off (the program killed, the machine switched off) leaves
+// its journal behind, and whatever opens or saves that folder next rolls the folder back to the version
+// the journal kept, before it reads or writes anything else. Only the journal's removal, after every new
+// file is on disk, makes the new version the folder's version.
+//
+// Kept files are hard links, so keeping them costs neither time nor disk space; where the file system has
+// no hard links (FAT-formatted sticks, common in schools) they are copied and flushed to disk first.
+// Every file is reached through the project folder's own descriptor, and a symbolic link is never followed.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/file_io.h"
+#include "document/result.h"
+
+namespace kvizor {
+
+// The hidden folders the saves keep old files in start with this; nothing else in a project does.
+inline constexpr const char* kKeepFolderPrefix = ".kvizor-undo-";
+// The one journal folder of a project folder (kKeepFolderPrefix + "journal").
+inline constexpr const char* kJournalFolderName = ".kvizor-undo-journal";
+
+class SaveGuard {
+ public:
+  // Starts a save of the project in `projectFolder` that writes the named files (UTF-8 paths; the page,
+  // the project file and the index page) and changes the pictures in its "Images" folder. A save that
+  // was cut off before is rolled back first (RecoveryNote says so). Fails when the old files cannot be
+  // kept or the change cannot be recorded; the save must not start then. A folder that does not exist
+  // has nothing to keep.
+  static Result<std::unique_ptr<SaveGuard>> Begin(const std::string& projectFolderUtf8,
+                                                  const std::vector<std::string>& filesUtf8);
+  SaveGuard(const SaveGuard&) = delete;
+  SaveGuard& operator=(const SaveGuard&) = delete;
+  ~SaveGuard();  // neither kept nor restored: restores, since the save did not finish
+
+  // The message line (Windows-1251) when Begin found a cut-off save and rolled it back; else empty.
+  const std::string& RecoveryNote() const { return recoveryNote_; }
+
+  // Deletes picture files of "Images" (file names) that the new version no longer has. Called once the
+  // new project file is in place, so that until then the old version keeps all its pictures.
+  Status RemovePictures(const std::vector<std::string>& names);
+
+  // The save succeeded: the new version becomes the folder's and the old files are dropped. A failure
+  // here leaves the save unfinished: Restore then gives the old version back.
+  Status Keep();
+  void Restore();  // the save failed: the folder goes back to what Begin found
+
+  struct Entry {
+    int folder = 0;          // 0 the project folder, 1 its "Images", 2.. further folders
+    std::string name;
+    bool existed = false;
+    std::string keptAs;      // its name in the journal folder; empty when it did not exist
+  };
+  struct Plan {
+    std::vector<std::string> folders;  // from 2 on: paths of further folders the save writes into
+    bool imagesExisted = false;
+    std::vector<Entry> entries;
+  };
+
+ private:
+  SaveGuard() = default;
+
+  FolderHandle project_;  // held locked for the save's life
+  FolderHandle images_;
+  FolderHandle journal_;
+  std::vector<FolderHandle> others_;
+  Plan plan_;
+  std::string recoveryNote_;
+  bool active_ = false;  // a journal is recorded and neither kept nor restored yet
+};
+
+// Rolls back a save that was cut off in `projectFolder`, as the next save there would, and removes what
+// killed saves left behind (temporary files, old keep folders). Returns the message line (Windows-1251)
+// to show when a save was rolled back or could not be; empty when there was nothing to say.
+std::string RecoverInterruptedSave(const std::string& projectFolderUtf8);
+
+// The message after a cut-off save was rolled back (Windows-1251).
+const std::string& RolledBackSaveMessage();
+
+}  // namespace kvizor
