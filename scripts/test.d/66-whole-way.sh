@@ -11,9 +11,9 @@ if [ ! -x "$test_binary" ]; then
   echo "whole-way: 0 passed, 0 failed"
   exit 0
 fi
-# The pupil drives Chromium with the browser suite's pinned playwright-core; it never fetches a browser.
-if command -v node >/dev/null && [ ! -d "$root/tests/browser/node_modules/playwright-core" ]; then
-  (cd "$root/tests/browser" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+# The pupil drives Chromium with the browser suite's pinned puppeteer-core; it never fetches a browser.
+if command -v node >/dev/null && [ ! -d "$root/tests/browser/node_modules/puppeteer-core" ]; then
+  (cd "$root/tests/browser" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

@@ -6,7 +6,7 @@
 // behind them is only read, to check what the events did and to find where to click.
 //
 // Run by scripts/test.d/66-whole-way.sh under Xvfb. KVIZOR_CLI names kvizor-cli; the pupil needs node,
-// Chromium and the browser suite's playwright-core (tests/browser/node_modules).
+// Chromium and the browser suite's browser driver (tests/browser/node_modules).
 
 #include <sys/prctl.h>
 
@@ -161,7 +161,7 @@ class ChildGuard {
   explicit ChildGuard(QProcess& p) : p_(p) {}
   ~ChildGuard() {
     if (p_.state() == QProcess::NotRunning) return;
-    p_.terminate();  // lets playwright close its browser
+    p_.terminate();  // lets the driver close its browser
     if (!p_.waitForFinished(5000)) {
       p_.kill();
       p_.waitForFinished(5000);
@@ -483,7 +483,7 @@ class WholeWay : public QObject {
       QSKIP(node.isEmpty() ? "no pupil: node is missing (scripts/install-deps.sh installs it)"
                            : "no pupil: chromium is missing (scripts/install-deps.sh installs it)");
     const QString suite = QStringLiteral(KVIZOR_SOURCE_DIR "/tests/browser");
-    QVERIFY2(QFileInfo::exists(suite + QStringLiteral("/node_modules/playwright-core")),
+    QVERIFY2(QFileInfo::exists(suite + QStringLiteral("/node_modules/puppeteer-core")),
              "tests/browser has no node_modules: run npm ci there");
 
     QJsonArray questions;
@@ -509,6 +509,7 @@ class WholeWay : public QObject {
     ChildGuard guard(pupil);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KVIZOR_CHROMIUM"), chromium);
+    env.insert(QStringLiteral("KVIZOR_BROWSER"), QStringLiteral("chromium"));
     pupil.setProcessEnvironment(env);
     pupil.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     pupil.start(node, {QStringLiteral(KVIZOR_SOURCE_DIR "/tests/windows/whole_way_pupil.js"),
