@@ -46,7 +46,7 @@ for extra in scripts/test.d/*.sh; do
   echo "== $extra"
   name=$(basename "$extra" .sh)
   if bash "$extra" "$root/build" 2>&1 | tee "$logs/$name.log"; then
-    line=$(grep -E '^[A-Za-z]*:? ?[0-9]+ passed, [0-9]+ failed' "$logs/$name.log" | tail -n 1 || true)
+    line=$(grep -E '^[A-Za-z -]*:? ?[0-9]+ passed, [0-9]+ failed' "$logs/$name.log" | tail -n 1 || true)
     if [ -n "$line" ]; then
       passed=$((passed + $(sed -E 's/^[^0-9]*([0-9]+) passed.*/\1/' <<<"$line")))
       failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")))

@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 
+#include "authoring/startup_path.h"
 #include "generator/generation.h"
 #include "windows/qt_text.h"
 #include "windows/secondary_windows.h"
@@ -122,6 +123,18 @@ Application::Application(const StartOptions& options)
 Application::~Application() {
   // The windows go before the document and the controller they refer to.
   window_.reset();
+}
+
+StartOptions StartOptionsFromArguments(const std::vector<std::string>& argumentsAfterProgram) {
+  StartOptions options;
+  options.startupPath = authoring::StartupPathOf(argumentsAfterProgram);
+  return options;
+}
+
+std::unique_ptr<Application> StartProgram(const StartOptions& options) {
+  auto program = std::make_unique<Application>(options);
+  program->Window().show();
+  return program;
 }
 
 }  // namespace kvizor::windows

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 
@@ -65,5 +66,12 @@ class Application {
   std::unique_ptr<authoring::ProjectController> controller_;
   std::unique_ptr<struct WindowContext> context_;
 };
+
+// The options the program starts with: the start-up path from the arguments after the program's name.
+StartOptions StartOptionsFromArguments(const std::vector<std::string>& argumentsAfterProgram);
+
+// The program as it starts: every window made, the start-up path opened and the main window shown.
+// main() and the test that drives the whole program both start it here.
+std::unique_ptr<Application> StartProgram(const StartOptions& options);
 
 }  // namespace kvizor::windows

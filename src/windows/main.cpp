@@ -7,7 +7,6 @@
 
 #include <QMessageBox>
 
-#include "authoring/startup_path.h"
 #include "windows/application.h"
 #include "windows/web_engine_setup.h"
 
@@ -17,10 +16,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   try {
-    kvizor::windows::StartOptions options;
-    options.startupPath = kvizor::authoring::StartupPathOf(arguments);
-    kvizor::windows::Application program(options);
-    program.Window().show();
+    auto program = kvizor::windows::StartProgram(kvizor::windows::StartOptionsFromArguments(arguments));
     return app.exec();
   } catch (const std::exception& e) {
     // An error before the message loop runs ends the program after it has been shown.
