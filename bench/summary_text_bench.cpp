@@ -41,7 +41,7 @@ void BM_LoadSummaryText(benchmark::State& state) {
   NullReporter reporter;
   for (auto _ : state) {
     TestDocument loaded;
-    benchmark::DoNotOptimize(LoadSummaryText(text, "", loaded, Fonts(), reporter));
+    benchmark::DoNotOptimize(LoadSummaryText(text, "", loaded, Fonts(), reporter).ok());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }

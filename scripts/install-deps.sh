@@ -6,17 +6,18 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libjpeg62-turbo-dev libfontconfig-dev fontconfig fonts-dejavu-core
+  libjpeg62-turbo-dev libfontconfig-dev fontconfig fonts-dejavu-core libxml2-dev libpng-dev
   zlib1g-dev
   libasio-dev media-types libcap2-bin
   clang libclang-rt-14-dev
   nodejs npm chromium xvfb xauth
   wrk nginx-light
+  desktop-file-utils libxml2-utils dpkg-dev python3-xlib
+  # The desktop program and its tests: Qt Widgets, Test and Network (qt6-base-dev), the preview's browser
+  # engine, the offscreen and X11 platforms (libqt6gui6), an X server for the screenshots, and the metric
+  # stand-ins of the fonts the pages name.
+  qt6-base-dev qt6-webengine-dev libgl-dev libqt6gui6 fonts-liberation
 )
-# The GUI needs Qt only when it is built.
-if [ "${KVIZOR_GUI:-OFF}" = ON ]; then
-  packages+=(qt6-base-dev qt6-webengine-dev libgl-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-# the unit and socket tests, the same GUI-free tests under ASan/UBSan, the fuzz run and the browser tests.
+# the unit, socket and window tests, the same GUI-free tests under ASan/UBSan, the fuzz run, the browser
+# tests and the screenshots of the desktop program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -24,12 +25,14 @@ count_ctest() {
 bash scripts/install-deps.sh
 
 status=0
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVIZOR_GUI=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" 2>&1 | tee "$logs/release.log" || status=1
 count_ctest "$logs/release.log"
 
-cmake -S . -B build-asan -DKVIZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+# The windows' tests run once, in the release tree: Qt under the sanitizers would double the CI time
+# for code whose decisions the GUI-free tests already cover.
+cmake -S . -B build-asan -DKVIZOR_SANITIZE=ON -DKVIZOR_GUI=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0 \

@@ -7,7 +7,7 @@ release=${1:-$root/build}
 fuzz_build="$(dirname "$release")/build-fuzz"
 seconds=${KVIZOR_FUZZ_SECONDS:-60}
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -DKVIZOR_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -DKVIZOR_FUZZ=ON -DKVIZOR_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$fuzz_build" -j"$(nproc)" --target parse_http_header_fuzz
 
 # The corpus grows in a scratch folder; the seeds in the tree stay as they are.

@@ -23,6 +23,9 @@ constexpr Verb kVerbs[] = {
      kvizor::cli::RunGenerate},
     {"serve", "serve DIR [--port N] [--host ADDR] [--document NAME] [--no-layer]",
      kvizor::cli::RunServe},
+    {"import", "import FILE [--format gift|aiken|moodle-xml] [--into PROJECT.qtx] --out PROJECT.qtx",
+     kvizor::cli::RunImport},
+    {"export", "export PROJECT.qtx --format gift|moodle-xml --out FILE", kvizor::cli::RunExport},
 };
 
 void PrintHelp(std::FILE* out) {

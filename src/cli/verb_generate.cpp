@@ -4,14 +4,18 @@
 #include <cstdio>
 #include <string>
 
+#include "authoring/file_commands.h"
 #include "console.h"
-#include "document/file_commands.h"
 #include "document/fonts.h"
 #include "generator/generation.h"
 #include "verbs.h"
 
 namespace kvizor::cli {
 namespace {
+
+using authoring::HeadlessWindows;
+using authoring::CommandOutcome;
+using authoring::ProjectController;
 
 constexpr const char* kGenerateUsage =
     "generate PROJECT.qtx [--system unicode|ascii|vbscript-ie5|vbscript-ie3] [--errors] [--sequential] "

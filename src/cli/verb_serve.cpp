@@ -15,6 +15,7 @@
 
 #include "browser/layer.h"
 #include "document/cp1251.h"
+#include "document/file_names.h"
 #include "server/host_names.h"
 #include "server/server_panel.h"
 #include "server/web_server.h"
@@ -74,7 +75,7 @@ void PrintCore(std::FILE* out, const std::string& coreText) {
 int RunServe(const Args& args) {
   std::string dir;
   std::string host;
-  std::string document = "index.htm";
+  std::string document = kIndexPageName;
   int port = server::kDefaultPort;
   bool layer = true;
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -11,7 +11,7 @@ int RunSummary(const Args& args) {
   if (args.size() != 1) return Usage("summary PROJECT.qtx");
   TestDocument doc;
   StderrReporter reporter;
-  if (!LoadProjectFile(args[0], doc, SystemFontCatalog(), reporter)) return kExitDamaged;
+  if (!LoadProjectFile(args[0], doc, SystemFontCatalog(), reporter).ok()) return kExitDamaged;
   std::vector<std::string> lines;
   SummaryWriteOptions options;  // no folder: the pictures on disk are left alone
   if (Status failed = WriteSummaryText(doc, SystemFontCatalog(), options, lines)) {

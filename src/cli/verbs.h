@@ -19,6 +19,8 @@ int RunUnpack(const Args& args);
 int RunSummary(const Args& args);
 int RunGenerate(const Args& args);
 int RunServe(const Args& args);
+int RunImport(const Args& args);
+int RunExport(const Args& args);
 
 // Prints "usage: kvizor-cli <line>" to stderr and returns kExitUsage.
 int Usage(const std::string& line);

@@ -118,6 +118,18 @@ std::optional<std::string> Utf8ToCp1251(std::string_view utf8) {
   return out;
 }
 
+std::string Utf8ToCp1251Lossy(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    auto cp = DecodeUtf8(utf8, pos);
+    auto byte = cp ? CodePointToCp1251(*cp) : std::nullopt;
+    out.push_back(byte ? static_cast<char>(*byte) : '?');
+  }
+  return out;
+}
+
 std::string Win(std::string_view utf8Literal) {
   auto r = Utf8ToCp1251(utf8Literal);
   if (!r) {

@@ -20,6 +20,10 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 // Nothing when the text is not valid UTF-8 or holds a character Windows-1251 lacks.
 std::optional<std::string> Utf8ToCp1251(std::string_view utf8);
 
+// Paths, host names and system texts on screen: a character the code page lacks, or a byte that is not
+// UTF-8, becomes "?", which is still enough for the teacher to recognise the file or the machine.
+std::string Utf8ToCp1251Lossy(std::string_view utf8);
+
 // For the program's own fixed texts written as UTF-8 literals in the source: they are all representable,
 // so a failure here is a programming error and aborts.
 std::string Win(std::string_view utf8Literal);

@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "document/text_util.h"
+
 namespace kvizor {
 namespace {
 
-Failure Errno(const std::string& path) { return Failure{path, std::strerror(errno)}; }
+Failure Errno(const std::string& path) { return ErrnoFailure(path); }
 
 std::string TemporaryNameFor(const std::string& path) {
   // The process id keeps a forked child (or a second copy of the program) off this process's names;
@@ -158,7 +160,7 @@ std::vector<std::string> ListHtmFiles(const std::string& folder) {
     std::string name = e->d_name;
     if (name.size() < 5) continue;
     std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    ext = LowerAscii(ext);
     if (ext != ".htm") continue;
     if (!FileExists(JoinPath(folder, name))) continue;
     names.push_back(std::move(name));

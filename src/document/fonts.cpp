@@ -6,17 +6,13 @@
 #include <fontconfig/fontconfig.h>
 
 #include "document/cp1251.h"
+#include "document/text_util.h"
 
 namespace kvizor {
 namespace {
 const std::string kFixed[kFixedFontCount] = {"Arial", "Arial Unicode MS", "Times New Roman",
                                              "Comic Sans MS", "Symbol"};
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 }  // namespace
 
 FontCatalog::FontCatalog(std::vector<std::string> installed) : installed_(std::move(installed)) {}

@@ -41,8 +41,8 @@ PicturePtr MakePictureFromJpeg(RasterImage pixels, std::string jpegBytes) {
   return std::make_shared<const Picture>(Picture{std::move(pixels), std::move(jpegBytes)});
 }
 
-std::variant<RasterImage, JpegError> DecodeJpeg(std::string_view bytes) {
-  if (bytes.empty()) return JpegError{"empty file"};
+Result<RasterImage> DecodeJpeg(std::string_view bytes) {
+  if (bytes.empty()) return Failure{std::string(), "empty file"};
   jpeg_decompress_struct info{};
   ErrorManager err{};
   info.err = jpeg_std_error(&err.base);
@@ -53,7 +53,7 @@ std::variant<RasterImage, JpegError> DecodeJpeg(std::string_view bytes) {
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
     delete image;
-    return JpegError{err.message};
+    return Failure{std::string(), err.message};
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -65,7 +65,7 @@ std::variant<RasterImage, JpegError> DecodeJpeg(std::string_view bytes) {
       info.output_components != 3) {
     jpeg_destroy_decompress(&info);
     delete image;
-    return JpegError{"picture too large or of an unsupported kind"};
+    return Failure{std::string(), "picture too large or of an unsupported kind"};
   }
   image->width = static_cast<int>(info.output_width);
   image->height = static_cast<int>(info.output_height);
@@ -82,9 +82,9 @@ std::variant<RasterImage, JpegError> DecodeJpeg(std::string_view bytes) {
   return result;
 }
 
-std::variant<std::string, JpegError> EncodeJpeg(const RasterImage& image, int quality) {
+Result<std::string> EncodeJpeg(const RasterImage& image, int quality) {
   if (image.empty() || image.rgb.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
-    return JpegError{"no picture to encode"};
+    return Failure{std::string(), "no picture to encode"};
   }
   jpeg_compress_struct info{};
   ErrorManager err{};
@@ -94,7 +94,7 @@ std::variant<std::string, JpegError> EncodeJpeg(const RasterImage& image, int qu
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&info);
     std::free(err.out);
-    return JpegError{err.message};
+    return Failure{std::string(), err.message};
   }
   jpeg_create_compress(&info);
   jpeg_mem_dest(&info, &err.out, &err.outSize);
@@ -117,7 +117,7 @@ std::variant<std::string, JpegError> EncodeJpeg(const RasterImage& image, int qu
   return result;
 }
 
-std::variant<std::string, JpegError> JpegBytesOf(const Picture& picture) {
+Result<std::string> JpegBytesOf(const Picture& picture) {
   if (!picture.sourceJpeg.empty()) return picture.sourceJpeg;
   return EncodeJpeg(picture.pixels);
 }

@@ -3,22 +3,19 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
-
 #include "document/picture.h"
+#include "document/result.h"
 
 namespace kvizor {
 
 constexpr int kJpegQuality = 90;
 
-struct JpegError {
-  std::string message;  // English, for logs and the standard error box
-};
-
-std::variant<RasterImage, JpegError> DecodeJpeg(std::string_view bytes);
-std::variant<std::string, JpegError> EncodeJpeg(const RasterImage& image, int quality = kJpegQuality);
+// A failure's reason is libjpeg's own message (English), for logs and the standard error box; it names no
+// file, which the caller knows.
+Result<RasterImage> DecodeJpeg(std::string_view bytes);
+Result<std::string> EncodeJpeg(const RasterImage& image, int quality = kJpegQuality);
 
 // The bytes a picture is stored as: its source file unchanged when it has one, else a fresh encoding.
-std::variant<std::string, JpegError> JpegBytesOf(const Picture& picture);
+Result<std::string> JpegBytesOf(const Picture& picture);
 
 }  // namespace kvizor

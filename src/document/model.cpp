@@ -1,9 +1,9 @@
 #include "document/model.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "document/cp1251.h"
+#include "document/text_util.h"
 
 namespace kvizor {
 
@@ -116,7 +116,8 @@ void SetLineFormatValue(TestDocument& doc, LineFormatField field, int value) {
 
 void SetLineFormatValue(TestDocument& doc, LineFormatField field, const std::string& razmer) {
   if (field != LineFormatField::Razmer) {
-    SetLineFormatValue(doc, field, std::stoi(razmer));
+    // A text that is no whole number (one read from a file, say) stores nothing rather than throwing.
+    if (auto number = ParseWholeNumber(razmer)) SetLineFormatValue(doc, field, *number);
     return;
   }
   if (LineFormat* f = SelectedFormat(doc)) f->Razmer = razmer;
@@ -165,7 +166,8 @@ const std::string kSizes[7] = {"7", "10", "12", "14", "18", "24", "36"};
 }  // namespace
 
 const PaletteColour& Palette16(int index) {
-  if (index < 0 || index >= kPaletteSize) throw std::out_of_range("palette index");
+  // An index a file may hold but the grid does not offer is black, the colour of the grid's first cell.
+  if (index < 0 || index >= kPaletteSize) return kPalette[0];
   return kPalette[index];
 }
 

@@ -132,7 +132,8 @@ void SetQuestionKind(TestDocument& doc, QuestionKind kind);
 QuestionKind KindOf(const std::string& voprNomPravOtv);
 
 enum class LineFormatField { Shrift, Nachert, Vyravniv, Razmer, ColorShrift };
-// Integer fields take the number; Razmer takes its text. Nothing is stored while SelectedLine is -1.
+// Integer fields take the number; Razmer takes its text. Nothing is stored while SelectedLine is -1, nor
+// when an integer field is given a text that is no whole number: no value a file can hold makes it throw.
 void SetLineFormatValue(TestDocument& doc, LineFormatField field, int value);
 void SetLineFormatValue(TestDocument& doc, LineFormatField field, const std::string& razmer);
 
@@ -160,7 +161,7 @@ struct PaletteColour {
   const char* name;
   unsigned char red, green, blue;
 };
-const PaletteColour& Palette16(int index);  // index must be 0..15
+const PaletteColour& Palette16(int index);  // 0..15; black for any other index
 
 // Point sizes by step 1..7 ("7" .. "36"); SizeStep of anything else is 0.
 int SizeStep(const std::string& razmer);

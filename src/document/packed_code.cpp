@@ -226,7 +226,8 @@ class DataWriter {
 
   bool PutFour(std::uint32_t word) {
     const unsigned b0 = word >> 24, b1 = (word >> 16) & 0xFF, b2 = (word >> 8) & 0xFF, b3 = word & 0xFF;
-    if (!(kNeedsCare[b0] | kNeedsCare[b1] | kNeedsCare[b2] | kNeedsCare[b3])) {
+    // Bitwise on purpose: one test of four table entries instead of four branches in the hot loop.
+    if (!(static_cast<unsigned>(kNeedsCare[b0]) | kNeedsCare[b1] | kNeedsCare[b2] | kNeedsCare[b3])) {
       out_[0] = static_cast<unsigned char>(b0);
       out_[1] = static_cast<unsigned char>(b1);
       out_[2] = static_cast<unsigned char>(b2);

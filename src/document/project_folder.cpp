@@ -22,7 +22,7 @@ namespace {
 // folder nobody browses any more, and the last candidate is as good a proposal as any.
 constexpr int kMaxDefaultNameNumber = 100000;
 
-Failure Errno(const std::string& path) { return Failure{path, std::strerror(errno)}; }
+Failure Errno(const std::string& path) { return ErrnoFailure(path); }
 
 bool IsHidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
 
@@ -108,13 +108,11 @@ std::string CreateProjectFolder(const std::string& currentFolderUtf8, const std:
 
 Status WriteProjectFiles(const std::string& baseUtf8, const TestDocument& doc, ScriptTexts& texts,
                          GenerationPort& port) {
-  const std::string base =
-      baseUtf8.find(kPathSeparator) == std::string::npos ? JoinPath(doc.ProjectFolder, baseUtf8) : baseUtf8;
+  const std::string base = SplitPath(baseUtf8).first.empty() ? JoinPath(doc.ProjectFolder, baseUtf8) : baseUtf8;
   if (Status s = WriteFileAtomically(base + kPageExtension, JoinLines(texts.PageScript))) return s;
   if (Status s = WriteFileAtomically(base + kProjectFileExtension, texts.PackedCode)) return s;
   if (!doc.CBVariant) return std::nullopt;
-  const auto cut = base.rfind(kPathSeparator);
-  const std::string folder = cut == std::string::npos ? std::string() : base.substr(0, cut == 0 ? 1 : cut);
+  const std::string folder = SplitPath(base).first;
   // Built after the page is on disk: the index lists the folder's pages, the one just written among them.
   std::vector<std::string> index = port.BuildIndexPage(doc, folder);
   if (Status s = WriteFileAtomically(JoinPath(folder, kIndexPageName), JoinLines(index))) return s;
@@ -151,7 +149,10 @@ Result<std::unique_ptr<SaveGuard>> SaveGuard::Begin(const std::string& imagesFol
 }
 
 Status SaveGuard::KeepOldFile(Entry& entry) {
-  const auto [folder, name] = SplitPath(entry.path);
+  // Plain names rather than a structured binding: a lambda below captures the folder.
+  const auto split = SplitPath(entry.path);
+  const std::string& folder = split.first;
+  const std::string& name = split.second;
   auto it = std::find_if(keepFolders_.begin(), keepFolders_.end(), [&](const auto& f) { return f.first == folder; });
   if (it == keepFolders_.end()) {
     std::string pattern = JoinPath(folder, std::string(kKeepFolderPrefix) + "XXXXXX");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/generation_port.h"
+#include "document/file_names.h"
 #include "document/model.h"
 #include "document/result.h"
 
@@ -16,8 +17,6 @@ namespace kvizor {
 inline constexpr char kPathSeparator = '/';
 inline constexpr const char* kPageExtension = ".htm";
 inline constexpr const char* kProjectFileExtension = ".qtx";
-inline constexpr const char* kIndexPageName = "index.htm";
-inline constexpr const char* kImagesFolderName = "Images";
 inline constexpr const char* kDefaultNameStem = "Untitled";
 
 // "Untitled" followed by the smallest n >= 1 for which `folder` has no sub-folder of that name.

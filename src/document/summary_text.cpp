@@ -7,6 +7,8 @@
 
 #include "document/cp1251.h"
 #include "document/file_io.h"
+#include "document/file_names.h"
+#include "document/grade_scale.h"
 #include "document/jpeg.h"
 #include "document/packed_code.h"
 #include "document/text_util.h"
@@ -83,8 +85,8 @@ std::string BackgroundLine(const PageBackground& bg) {
 // costs a read instead of a write and flush per picture.
 Status StorePicture(const std::string& path, const Picture& picture) {
   auto bytes = JpegBytesOf(picture);
-  if (auto* err = std::get_if<JpegError>(&bytes)) return Failure{path, err->message};
-  const std::string& data = std::get<std::string>(bytes);
+  if (!bytes) return Failure{path, bytes.error().reason};
+  const std::string& data = bytes.value();
   auto existing = ReadWholeFile(path, data.size());
   if (existing && existing.value() == data) return std::nullopt;
   return WriteFileAtomically(path, data);
@@ -93,7 +95,7 @@ Status StorePicture(const std::string& path, const Picture& picture) {
 // The picture files in a folder's Images sub-folder that a slot may own ("I_*.jpg").
 std::set<std::string> PictureFilesIn(const std::string& folder) {
   std::set<std::string> names;
-  const std::string images = JoinPath(folder, "Images");
+  const std::string images = JoinPath(folder, kImagesFolderName);
   DIR* dir = ::opendir(images.c_str());
   if (!dir) return names;
   while (const dirent* e = ::readdir(dir)) {
@@ -123,10 +125,10 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
   lines.push_back(doc.Phrases.ZagolovokIndexFile);
   lines.push_back(doc.CBVariant ? "1" : "0");
   lines.push_back(BackgroundLine(doc.Background));
-  lines.push_back(std::to_string(doc.Grades.P12));
-  lines.push_back(std::to_string(doc.Grades.P23));
-  lines.push_back(std::to_string(doc.Grades.P34));
-  lines.push_back(std::to_string(doc.Grades.P45));
+  lines.push_back(BoundaryText(doc.Grades.P12));
+  lines.push_back(BoundaryText(doc.Grades.P23));
+  lines.push_back(BoundaryText(doc.Grades.P34));
+  lines.push_back(BoundaryText(doc.Grades.P45));
   for (const auto& t : doc.Grades.Texts) lines.push_back(t);
 
   const bool writeFiles = !options.pictureFolder.empty();
@@ -159,7 +161,7 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
           // A slot whose file could not be read when the project was opened has nothing to store.
           if (writeFiles && slot->Bitmap && !slot->Bitmap->pixels.empty()) {
             if (!imagesFolderReady) {
-              if (Status s = MakeDirectory(JoinPath(options.pictureFolder, "Images"))) return s;
+              if (Status s = MakeDirectory(JoinPath(options.pictureFolder, kImagesFolderName))) return s;
               imagesFolderReady = true;
             }
             if (Status s = StorePicture(PictureFilePath(options.pictureFolder, stem), *slot->Bitmap)) return s;
@@ -260,8 +262,7 @@ class Reader {
     auto bytes = ReadWholeFile(path, kMaxPictureFile);
     if (!bytes) return nullptr;
     auto decoded = DecodeJpeg(bytes.value());
-    if (auto* image = std::get_if<RasterImage>(&decoded))
-      return MakePictureFromJpeg(std::move(*image), std::move(bytes.value()));
+    if (decoded) return MakePictureFromJpeg(std::move(decoded.value()), std::move(bytes.value()));
     return nullptr;
   }
 
@@ -289,8 +290,9 @@ class Reader {
       line.Format.Nachert = Number(lb);
       line.Format.Vyravniv = Number(lb + 1);
       line.Format.Shrift = FontIndexOf(Line(lb + 2));
-      const std::string_view razmer = Line(lb + 3);
-      line.Format.Razmer = razmer == "07" ? std::string("7") : std::string(razmer);
+      // The size is a number like the others; held as its plain decimal text, "07" is "7" again and a
+      // size the controls do not offer (11, say) stays the number it is.
+      line.Format.Razmer = std::to_string(Number(lb + 3));
       line.Format.ColorShrift = Number(lb + 4);
     }
   }
@@ -344,8 +346,8 @@ class Reader {
 
 }  // namespace
 
-bool LoadSummaryText(const std::string& summary, const std::string& folder, TestDocument& doc,
-                     const FontCatalog& fonts, LoadReporter& reporter, const LoadOptions& options) {
+Status LoadSummaryText(const std::string& summary, const std::string& folder, TestDocument& doc,
+                       const FontCatalog& fonts, LoadReporter& reporter, const LoadOptions& options) {
   const std::vector<std::string_view> lines = SplitLineViews(summary);
   const bool variantsBefore = doc.CBVariant;
   try {
@@ -355,24 +357,24 @@ bool LoadSummaryText(const std::string& summary, const std::string& folder, Test
     ResetDocument(doc);
     doc.CBVariant = variantsBefore;
     reporter.Message(DamagedFileMessage());
-    return false;
+    return Failure{std::string(), Cp1251ToUtf8(DamagedFileMessage())};
   }
-  return true;
+  return std::nullopt;
 }
 
-bool LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatalog& fonts, LoadReporter& reporter,
-                     ScriptTexts* texts, const LoadOptions& options) {
+Status LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatalog& fonts, LoadReporter& reporter,
+                       ScriptTexts* texts, const LoadOptions& options) {
   ResetDocument(doc, texts);
   constexpr std::size_t kMaxProjectFile = 256u << 20;
   auto bytes = ReadWholeFile(path, kMaxProjectFile);
   if (!bytes) {
     reporter.Message(DamagedFileMessage());
-    return false;
+    return bytes.error();
   }
   auto unpacked = UnpackPackedCode(bytes.value(), options.progress);
   if (!unpacked) {
     reporter.Message(DamagedFileMessage());
-    return false;
+    return Failure{path, unpacked.error().reason};
   }
   const std::string previousName = doc.NameProject, previousFolder = doc.ProjectFolder;
   auto [folder, fileName] = SplitPath(path);
@@ -386,17 +388,17 @@ bool LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatal
   auto name = Utf8ToCp1251(stemUtf8);
   doc.NameProject = name ? *name : std::string();
   doc.ProjectFolder = folder;
-  if (!LoadSummaryText(unpacked.value(), folder, doc, fonts, reporter, options)) {
+  if (Status damaged = LoadSummaryText(unpacked.value(), folder, doc, fonts, reporter, options)) {
     doc.NameProject = previousName;
     doc.ProjectFolder = previousFolder;
-    return false;
+    return Failure{path, damaged->reason};
   }
   doc.LoadedFromFile = true;
   if (texts) {
     texts->PackedCode = std::move(bytes.value());
     texts->SummaryText = SplitLines(unpacked.value());
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace kvizor

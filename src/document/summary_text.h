@@ -49,14 +49,15 @@ struct LoadOptions {
 };
 
 // Refills `doc` from the project file at `path` (UTF-8). `doc` is reset first. On a damaged file the
-// document is reset again, the damaged-file message is reported, and false comes back. The texts of the
+// document is reset again, the damaged-file message is reported, and the failure comes back (naming the
+// file, and with the system's errno when it could not be read). The texts of the
 // script window are emptied; the packed code read from the file and its SummaryText are left in `texts`.
 // The document's ProjectFolder, NameProject and LoadedFromFile are set from the path.
-bool LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatalog& fonts, LoadReporter& reporter,
+Status LoadProjectFile(const std::string& path, TestDocument& doc, const FontCatalog& fonts, LoadReporter& reporter,
                      ScriptTexts* texts = nullptr, const LoadOptions& options = {});
 
 // The same on bytes already read (the folder is where pictures are read from).
-bool LoadSummaryText(const std::string& summary, const std::string& folder, TestDocument& doc,
+Status LoadSummaryText(const std::string& summary, const std::string& folder, TestDocument& doc,
                      const FontCatalog& fonts, LoadReporter& reporter, const LoadOptions& options = {});
 
 // Joins lines with CR LF after each, the last one included.

@@ -2,15 +2,80 @@
 
 #include <charconv>
 
+#include "document/cp1251.h"
+
 namespace kvizor {
+
+char32_t LowerCodePoint(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 0x20;
+  if (c < 0xC0) return c;
+  if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;  // Latin-1 capitals, not the multiplication sign
+  if (c >= 0x100 && c <= 0x17F) {
+    // Latin Extended-A pairs capital and small letter, mostly capital first; a few runs are shifted by one.
+    if (c == 0x130) return U'i';
+    if (c == 0x178) return 0xFF;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 1 ? c + 1 : c;
+    if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+    return c % 2 == 0 ? c + 1 : c;
+  }
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;  // Greek
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;                // Ѐ..Џ
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;                // А..Я
+  if (c >= 0x460 && c <= 0x52F) {
+    // Historic, Ukrainian, Kazakh and other Cyrillic capitals: capital first in each pair,
+    // except the run after the palochka, which is shifted by one.
+    if (c == 0x4C0) return 0x4CF;
+    if (c >= 0x4C1 && c <= 0x4CE) return c % 2 == 1 ? c + 1 : c;
+    if ((c >= 0x482 && c <= 0x489) || c == 0x4CF) return c;
+    return c % 2 == 0 ? c + 1 : c;
+  }
+  return c;
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(LowerCodePoint(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string LowerCp1251(std::string_view text) {
+  // Worked out once per byte from the one rule; the server lowers every request with it.
+  static const auto table = [] {
+    std::string t(256, '\0');
+    for (int b = 0; b < 256; ++b) {
+      const auto lower = CodePointToCp1251(LowerCodePoint(Cp1251ToCodePoint(static_cast<unsigned char>(b))));
+      t[static_cast<std::size_t>(b)] = static_cast<char>(lower ? *lower : static_cast<unsigned char>(b));
+    }
+    return t;
+  }();
+  std::string out(text);
+  for (char& c : out) c = table[static_cast<unsigned char>(c)];
+  return out;
+}
+
+std::string LowerUtf8(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::size_t start = pos;
+    if (auto cp = DecodeUtf8(utf8, pos))
+      AppendUtf8(out, LowerCodePoint(*cp));
+    else
+      out.append(utf8.substr(start, pos - start));
+  }
+  return out;
+}
 
 std::string TwoDigits(const std::string& text) { return text.size() == 1 ? "0" + text : text; }
 
 std::optional<int> ParseWholeNumber(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+  // Digits only: from_chars alone would take a sign ("-0" is no number a file holds).
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 

@@ -8,7 +8,16 @@ namespace kvizor {
 // A text of exactly one character gets a "0" in front; every other text is returned unchanged.
 std::string TwoDigits(const std::string& text);
 
-// A whole decimal number without sign; nothing for anything else or for values past int.
+// The program's one rule for lower case, wherever names are compared or sorted without regard to case: the
+// capitals of Latin, Latin-1, Latin Extended-A, Greek and Cyrillic (Kazakh and Ukrainian letters included)
+// become their small letters; every other code point stays as it is.
+char32_t LowerCodePoint(char32_t c);
+// The same rule on text of each encoding the program meets.
+std::string LowerAscii(std::string_view text);    // ASCII letters only; every other byte stays
+std::string LowerCp1251(std::string_view text);   // byte for byte, so offsets stay the same
+std::string LowerUtf8(std::string_view utf8);     // bytes that are not UTF-8 stay as they are
+
+// A whole decimal number: digits only, no sign, no space; nothing for anything else or for values past int.
 std::optional<int> ParseWholeNumber(std::string_view text);
 
 }  // namespace kvizor

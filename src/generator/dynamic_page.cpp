@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "document/cp1251.h"
+#include "document/file_names.h"
+#include "document/grade_scale.h"
 #include "document/summary_text.h"
 #include "generator/page_text.h"
 #include "generator/script_literal.h"
@@ -13,15 +15,12 @@ namespace {
 // Follows the script version in the page's credit comment.
 constexpr const char* kCredit = "KVIZOR";
 
-const std::string& TypedAnswerMark() {
-  static const std::string mark = Win("строка");
-  return mark;
-}
+bool IsTypedAnswer(const Question& q) { return KindOf(q.VoprNomPravOtv) == QuestionKind::TypedAnswer; }
+bool IsMultipleChoice(const Question& q) { return KindOf(q.VoprNomPravOtv) == QuestionKind::MultipleChoice; }
+bool IsSingleChoice(const Question& q) { return KindOf(q.VoprNomPravOtv) == QuestionKind::SingleChoice; }
 
-bool IsTypedAnswer(const Question& q) { return q.VoprNomPravOtv == TypedAnswerMark(); }
-bool IsMultipleChoice(const Question& q) { return q.VoprNomPravOtv.size() == 5; }
-
-// The six values every style declaration and inline style of a line is built from.
+// The six values every style declaration and inline style of a line is built from. The two that come from
+// stored text (the size and the font name) are already escaped for a style.
 struct LineStyle {
   std::string colour;
   std::string align;
@@ -41,9 +40,9 @@ LineStyle StyleOf(const LineFormat& f, const FontCatalog& fonts) {
     default: break;
   }
   s.weight = IsBold(f.Nachert) ? "bold;" : "normal;";
-  s.size = f.Razmer + "px;";
+  s.size = InScriptLiteral(f.Razmer, ScriptLiteral::StyleValue) + "px;";
   s.style = IsItalic(f.Nachert) ? "italic;" : "normal;";
-  s.family = fonts.FontNameOf(f.Shrift);
+  s.family = InScriptLiteral(fonts.FontNameOf(f.Shrift), ScriptLiteral::StyleValue);
   return s;
 }
 
@@ -54,19 +53,15 @@ std::string LineContent(const TestLine& line, int lineIndex, int questionIndex, 
   for (std::size_t k = 0; k < line.Text.size(); ++k) {
     if (k < line.Pictures.size() && line.Pictures[k].HasPicture()) {
       const PictureSlot& slot = line.Pictures[k];
-      out += "<img src=\"Images/" + PictureStemOf(lineIndex, questionIndex, static_cast<int>(k), variantSuffix) +
-             ".jpg\" width=\"" + std::to_string(slot.Width) + "\" height=\"" + std::to_string(slot.Height) + "\">";
+      out += "<img src=" +
+             Quoted(std::string(kImagesFolderName) + "/" +
+                    PictureStemOf(lineIndex, questionIndex, static_cast<int>(k), variantSuffix) + ".jpg") +
+             " width=" + Quoted(std::to_string(slot.Width)) + " height=" + Quoted(std::to_string(slot.Height)) + ">";
     }
     // One character at a time, so a run of spaces stays plain spaces.
     out += PageTextOf(std::string(1, line.Text[k]), system);
   }
   return InScriptLiteral(out, ScriptLiteral::SingleQuotedMarkup);
-}
-
-// An accepted answer is its answer line without the trailing space every non-empty line ends with.
-std::string AcceptedAnswer(const TestLine& line) {
-  if (line.Text.empty()) return {};
-  return line.Text.substr(0, line.Text.size() - 1);
 }
 
 class DynamicPageWriter {
@@ -156,7 +151,8 @@ class DynamicPageWriter {
     Add("    BODY {");
     const PageBackground& bg = doc_.Background;
     if (bg.ColourOn) Add("      BACKGROUND-COLOR      : " + ColourNameOf(bg.ColourIndex) + ";");
-    if (bg.PicturePresent) Add("      BACKGROUND-IMAGE      : url(Images/fon.jpg);");
+    if (bg.PicturePresent)
+      Add(std::string("      BACKGROUND-IMAGE      : url(") + kImagesFolderName + "/" + kBackgroundPictureName + ");");
     Add("      BACKGROUND-ATTACHMENT : scrool;}");
     Add("</STYLE>");
   }
@@ -178,10 +174,10 @@ class DynamicPageWriter {
     Add("    Pro      = 0;");
     Add("    k        = 0;");
     Add("    n        = " + std::to_string(n_) + ";");
-    Add("    P12      = " + std::to_string(doc_.Grades.P12) + ";");
-    Add("    P23      = " + std::to_string(doc_.Grades.P23) + ";");
-    Add("    P34      = " + std::to_string(doc_.Grades.P34) + ";");
-    Add("    P45      = " + std::to_string(doc_.Grades.P45) + ";");
+    Add("    P12      = " + BoundaryText(doc_.Grades.P12) + ";");
+    Add("    P23      = " + BoundaryText(doc_.Grades.P23) + ";");
+    Add("    P34      = " + BoundaryText(doc_.Grades.P34) + ";");
+    Add("    P45      = " + BoundaryText(doc_.Grades.P45) + ";");
     Add(sequential_ ? "    rnd      = 1;" : "    rnd      = Math.floor(Math.random() * n);");
     Add("    i        = 0;");
     Add("    is       = 0;");
@@ -247,17 +243,20 @@ class DynamicPageWriter {
   std::string LineMarkup(const Question& question, int q, int lineIndex) const {
     const TestLine& line = question.Lines[static_cast<std::size_t>(lineIndex)];
     const LineStyle s = StyleOf(line.Format, fonts_);
-    return "= '<div style=\" color: " + s.colour + ";" + " text-align: " + s.align + " font-weight: " + s.weight +
-           " font-size: " + s.size + " font-style: " + s.style + " font-family: " + s.family + ";\">" +
+    const std::string style = " color: " + s.colour + ";" + " text-align: " + s.align + " font-weight: " + s.weight +
+                              " font-size: " + s.size + " font-style: " + s.style + " font-family: " + s.family + ";";
+    return "= '<div style=\"" + InScriptLiteral(style, ScriptLiteral::SingleQuotedMarkup) + "\">" +
            LineContent(line, lineIndex, q - 1, variantSuffix_, system_) + "</div>';";
   }
 
   std::string TextFieldValue(const Question& question, int q) const {
     const LineStyle head = StyleOf(question.Lines[0].Format, fonts_);
     const std::string colour = ColourNameOf(question.Lines[1].Format.ColorShrift);
-    return "= '<input style=\" color: " + colour + ";" + " text-align: " + head.align + " font-weight: " +
-           head.weight + " font-size: " + head.size + " font-style: " + head.style + " font-family: " +
-           head.family + ";\" size=\"25\" type=\"text\" name=\"T" + std::to_string(q) + "\">';";
+    const std::string style = " color: " + colour + ";" + " text-align: " + head.align + " font-weight: " +
+                              head.weight + " font-size: " + head.size + " font-style: " + head.style +
+                              " font-family: " + head.family + ";";
+    return "= '<input style=\"" + InScriptLiteral(style, ScriptLiteral::SingleQuotedMarkup) +
+           "\" size=\"25\" type=\"text\" name=\"T" + std::to_string(q) + "\">';";
   }
 
   void WriteQuestionData() {
@@ -275,7 +274,7 @@ class DynamicPageWriter {
       for (int k = 1; k <= kMaxAnswerLines; ++k) {
         std::string value = kEmpty;
         if (k <= m && !typed) {
-          if (question.VoprNomPravOtv.size() == 1)
+          if (IsSingleChoice(question))
             value = std::string(R"~(= '<input onclick="rC()" TYPE="radio" NAME="R" VALUE=")~") +
                     (IsCorrectLine(k, question.VoprNomPravOtv) ? "1" : "0") + "\">';";
           else
@@ -366,12 +365,15 @@ class DynamicPageWriter {
     AddErrorRaise(q);
     std::string conditions;
     for (int v = 1; v <= question.VoprKolVariant && v <= kMaxAnswerLines; ++v) {
-      if (v > 1) conditions += " && ";
       const char digit = question.VoprNomPravOtv[static_cast<std::size_t>(v - 1)];
-      conditions += "C" + std::to_string(v) + ".checked == " + (digit == '1' ? "true" : digit == '0' ? "false" : "");
+      // A mark that is neither "0" nor "1" (a hand-edited file) prescribes nothing; a comparison with
+      // nothing after it would be a syntax error that stops the whole script.
+      if (digit != '0' && digit != '1') continue;
+      if (!conditions.empty()) conditions += " && ";
+      conditions += "C" + std::to_string(v) + ".checked == " + (digit == '1' ? "true" : "false");
     }
-    // Without answer lines there is no box to get wrong; an empty condition would be a syntax error
-    // that stops the whole script.
+    // Without answer lines (or marks) there is no box to get wrong; an empty condition would be a syntax
+    // error too.
     if (conditions.empty()) conditions = "true";
     Add("      if ((irnd==" + std::to_string(q) + ") && (" + conditions + ScoreTail());
   }

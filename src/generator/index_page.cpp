@@ -4,43 +4,14 @@
 
 #include "document/cp1251.h"
 #include "document/file_io.h"
+#include "document/file_names.h"
 #include "generator/page_text.h"
 
 namespace kvizor {
 namespace {
 
-constexpr char kDq = '"';
-
-std::string Quoted(const std::string& value) { return kDq + value + kDq; }
-
 // Marks a byte that is not part of valid UTF-8 so that it still sorts in a fixed place, after all text.
 constexpr char32_t kStrayByteBase = 0x110000;
-
-char32_t LowerCase(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 0x20;
-  if (c < 0xC0) return c;
-  if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;  // Latin-1 capitals, not the multiplication sign
-  if (c >= 0x100 && c <= 0x17F) {
-    // Latin Extended-A pairs capital and small letter, mostly capital first; a few runs are shifted by one.
-    if (c == 0x130) return U'i';
-    if (c == 0x178) return 0xFF;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 1 ? c + 1 : c;
-    if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
-    return c % 2 == 0 ? c + 1 : c;
-  }
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;  // Greek
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;                // Ѐ..Џ
-  if (c >= 0x410 && c <= 0x42F) return c + 0x20;                // А..Я
-  if (c >= 0x460 && c <= 0x52F) {
-    // Historic, Ukrainian, Kazakh and other Cyrillic capitals: capital first in each pair,
-    // except the run after the palochka, which is shifted by one.
-    if (c == 0x4C0) return 0x4CF;
-    if (c >= 0x4C1 && c <= 0x4CE) return c % 2 == 1 ? c + 1 : c;
-    if ((c >= 0x482 && c <= 0x489) || c == 0x4CF) return c;
-    return c % 2 == 0 ? c + 1 : c;
-  }
-  return c;
-}
 
 std::u32string SortKeyOf(const std::string& utf8) {
   std::u32string key;
@@ -48,7 +19,7 @@ std::u32string SortKeyOf(const std::string& utf8) {
   while (pos < utf8.size()) {
     const std::size_t at = pos;
     auto cp = DecodeUtf8(utf8, pos);
-    key.push_back(cp ? LowerCase(*cp) : kStrayByteBase + static_cast<unsigned char>(utf8[at]));
+    key.push_back(cp ? LowerCodePoint(*cp) : kStrayByteBase + static_cast<unsigned char>(utf8[at]));
   }
   return key;
 }
@@ -103,7 +74,7 @@ class IndexWriter {
     CloseParagraph();
     Line("<hr>");
     for (const std::string& name : names) {
-      if (name == "index.htm") continue;
+      if (name == kIndexPageName) continue;
       const IndexLink link = IndexLinkOf(name);
       OpenParagraph();
       Line("  <a href=" + Quoted(link.href) + ">");

@@ -1,6 +1,7 @@
 #include "generator/page_text.h"
 
 #include "document/cp1251.h"
+#include "document/file_names.h"
 
 namespace kvizor {
 
@@ -49,13 +50,29 @@ bool IsCorrectLine(int k, const std::string& voprNomPravOtv) {
   return n && *n == k;
 }
 
+std::string Quoted(const std::string& value) {
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"')
+      out += "&quot;";
+    else
+      out.push_back(c);
+  }
+  return out + "\"";
+}
+
+std::string AcceptedAnswer(const TestLine& line) {
+  if (line.Text.empty()) return {};
+  return line.Text.substr(0, line.Text.size() - 1);
+}
+
 std::string BodyTagOf(const PageBackground& bg) {
   std::string line = "<body ";
   if (bg.PicturePresent) {
-    line += "background=\"Images/fon.jpg\"";
+    line += "background=" + Quoted(std::string(kImagesFolderName) + "/" + kBackgroundPictureName);
     if (bg.Bind) line += " bgproperties=\"fixed\"";
   }
-  if (bg.ColourOn) line += "bgcolor=\"" + ColourNameOf(bg.ColourIndex) + "\"";
+  if (bg.ColourOn) line += "bgcolor=" + Quoted(ColourNameOf(bg.ColourIndex));
   return line + ">";
 }
 

@@ -26,6 +26,14 @@ bool IsCorrectLine(int k, const std::string& voprNomPravOtv);
 // and the background colour, as the page background holds them.
 std::string BodyTagOf(const PageBackground& background);
 
+// An HTML attribute value between double quotes; a double quote inside it as "&quot;", so that a stored
+// value (a font name, a project name in a picture's file name) cannot end the attribute early.
+std::string Quoted(const std::string& value);
+
+// The text a typed answer is compared with: its answer line without the trailing space every non-empty
+// line ends with. Unescaped: each page writes it into its own kind of literal.
+std::string AcceptedAnswer(const TestLine& line);
+
 // Italic when Nachert is 1 or 3, bold when it is 2 or 3.
 inline bool IsItalic(int nachert) { return nachert == 1 || nachert == 3; }
 inline bool IsBold(int nachert) { return nachert == 2 || nachert == 3; }

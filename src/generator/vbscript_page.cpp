@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "document/cp1251.h"
+#include "document/file_names.h"
+#include "document/grade_scale.h"
 #include "document/summary_text.h"
 #include "generator/page_text.h"
 #include "generator/script_literal.h"
@@ -13,15 +15,16 @@ namespace {
 
 constexpr char kDq = '"';
 
-std::string Quoted(const std::string& value) { return kDq + value + kDq; }
-
 // The kinds the page tells apart; a text of no kind is written as a multiple-choice question.
 enum class PageKind { Single, Multiple, Typed };
 
 PageKind PageKindOf(const Question& q) {
-  static const std::string typed = Win("строка");
-  if (q.VoprNomPravOtv == typed) return PageKind::Typed;
-  if (q.VoprNomPravOtv.size() == 1) return PageKind::Single;
+  switch (KindOf(q.VoprNomPravOtv)) {
+    case QuestionKind::TypedAnswer: return PageKind::Typed;
+    case QuestionKind::SingleChoice: return PageKind::Single;
+    case QuestionKind::MultipleChoice:
+    case QuestionKind::None: break;
+  }
   return PageKind::Multiple;
 }
 
@@ -87,10 +90,10 @@ class PageWriter {
     Line("      Pro = 0");
     Line("      K   = 0");
     Line("      N   = " + std::to_string(questionCount_));
-    Line("      P12 = " + std::to_string(doc_.Grades.P12));
-    Line("      P23 = " + std::to_string(doc_.Grades.P23));
-    Line("      P34 = " + std::to_string(doc_.Grades.P34));
-    Line("      P45 = " + std::to_string(doc_.Grades.P45));
+    Line("      P12 = " + BoundaryText(doc_.Grades.P12));
+    Line("      P23 = " + BoundaryText(doc_.Grades.P23));
+    Line("      P34 = " + BoundaryText(doc_.Grades.P34));
+    Line("      P45 = " + BoundaryText(doc_.Grades.P45));
     for (int q = 1; q <= questionCount_; ++q)
       if (PageKindOf(QuestionAt(q)) == PageKind::Single) Line("      R" + std::to_string(q) + " = 0");
     Line("    end sub");
@@ -198,7 +201,7 @@ class PageWriter {
         Line("            " + run);
         run.clear();
         const std::string stem = PictureStemOf(k, q - 1, static_cast<int>(i), variantSuffix_);
-        Line("            <img src=" + Quoted("Images/" + stem + ".jpg") +
+        Line("            <img src=" + Quoted(std::string(kImagesFolderName) + "/" + stem + ".jpg") +
              " width=" + Quoted(std::to_string(slot.Width)) + " height=" + Quoted(std::to_string(slot.Height)) + ">");
       }
       if (line.Text[i] == '"')
@@ -235,12 +238,10 @@ class PageWriter {
     Line("      </tr>");
   }
 
-  // The accepted answer is the answer line without the trailing space every typed line ends with. Like the
-  // grade texts it stands in a VBScript literal inside the button's attribute, where a lone quote would end
-  // the literal.
-  static std::string AcceptedAnswer(const TestLine& line) {
-    if (line.Text.empty()) return {};
-    return InScriptLiteral(line.Text.substr(0, line.Text.size() - 1), ScriptLiteral::VBScriptInAttribute);
+  // Like the grade texts the accepted answer stands in a VBScript literal inside the button's attribute,
+  // where a lone quote would end the literal.
+  static std::string AnswerInHandler(const TestLine& line) {
+    return InScriptLiteral(AcceptedAnswer(line), ScriptLiteral::VBScriptInAttribute);
   }
 
   // The scoring line of question q. Where the condition would be empty (no accepted answer, no check box,
@@ -259,7 +260,7 @@ class PageWriter {
         for (int v = 1; v <= m; ++v) {
           if (v > 1) alternatives += " OR ";
           alternatives +=
-              " T" + qs + ".Value=&quot;" + AcceptedAnswer(question.Lines[static_cast<std::size_t>(v)]) + "&quot;";
+              " T" + qs + ".Value=&quot;" + AnswerInHandler(question.Lines[static_cast<std::size_t>(v)]) + "&quot;";
         }
         if (alternatives.empty()) alternatives = " false";
         return "               if" + alternatives + " then A = A + 1";

@@ -3,25 +3,10 @@
 #include <array>
 
 #include "document/cp1251.h"
+#include "document/text_util.h"
 
 namespace kvizor::server {
 namespace {
-
-constexpr std::array<unsigned char, 256> MakeLowerTable() {
-  std::array<unsigned char, 256> t{};
-  for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<unsigned char>(c + 0x20);
-  for (int c = 0xC0; c <= 0xDF; ++c) t[c] = static_cast<unsigned char>(c + 0x20);  // А..Я
-  // The letters of the upper half that are not in the two linear blocks.
-  constexpr std::array<std::pair<unsigned char, unsigned char>, 15> pairs = {{
-      {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8D, 0x9D}, {0x8E, 0x9E},
-      {0x8F, 0x9F}, {0xA1, 0xA2}, {0xA3, 0xBC}, {0xA5, 0xB4}, {0xA8, 0xB8}, {0xAA, 0xBA},
-      {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE},
-  }};
-  for (auto [upper, lower] : pairs) t[upper] = lower;
-  return t;
-}
-constexpr std::array<unsigned char, 256> kLower = MakeLowerTable();
 
 bool IsValidUtf8WithNonAscii(std::string_view text) {
   bool nonAscii = false;
@@ -31,14 +16,6 @@ bool IsValidUtf8WithNonAscii(std::string_view text) {
     if (!DecodeUtf8(text, pos)) return false;
   }
   return nonAscii;
-}
-
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-  }
-  return out;
 }
 
 int HexValue(char c) {
@@ -67,12 +44,6 @@ std::string UserAgentOf(std::string_view request, std::string_view lower) {
 }
 
 }  // namespace
-
-std::string LowerCp1251(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(kLower[static_cast<unsigned char>(c)]);
-  return out;
-}
 
 std::string DecodePercentEscapes(std::string_view text) {
   std::string out;

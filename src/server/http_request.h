@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/text_util.h"
+
 namespace kvizor::server {
 
 struct HttpRequest {
@@ -30,8 +32,8 @@ std::optional<HttpRequest> ParseHTTPHeader(std::string_view request, std::string
 // "\n\n" as typed by hand), or nothing while it has not ended.
 std::optional<std::size_t> FindHeaderEnd(std::string_view received);
 
-// Windows-1251 lower case, Cyrillic included, byte for byte (offsets stay the same).
-std::string LowerCp1251(std::string_view text);
+// Windows-1251 lower case, Cyrillic included, byte for byte (offsets stay the same): the program's one rule.
+using kvizor::LowerCp1251;
 
 // "%xx" with two hex digits becomes that byte; anything else, a lone "%" included, stays.
 std::string DecodePercentEscapes(std::string_view text);

@@ -3,16 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "document/text_util.h"
+
 namespace kvizor::server {
 namespace {
-
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-  }
-  return out;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 

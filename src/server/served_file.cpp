@@ -4,42 +4,20 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <locale.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wctype.h>
 
 #include <memory>
 #include <utility>
 
 #include "document/cp1251.h"
+#include "document/text_util.h"
 
 namespace kvizor::server {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-// The C library's Unicode case tables, independent of the process's own locale.
-locale_t Utf8Locale() {
-  static const locale_t loc = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    if (l == static_cast<locale_t>(0)) l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
-    return l;
-  }();
-  return loc;
-}
-
-char32_t LowerCodePoint(char32_t cp) {
-  if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 0x20 : cp;
-  if (locale_t loc = Utf8Locale(); loc != static_cast<locale_t>(0)) {
-    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), loc));
-  }
-  // Without the C.UTF-8 tables: Latin-1 and Cyrillic, which is what the classroom uses.
-  if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x0410 && cp <= 0x042F)) return cp + 0x20;
-  if (cp >= 0x0400 && cp <= 0x040F) return cp + 0x50;
-  return cp;
-}
 
 std::string FindEntry(const std::string& dir, const std::string& segment) {
   struct stat st;
@@ -109,20 +87,7 @@ std::string NameToUtf8(std::string_view name) {
   return std::string(name);
 }
 
-std::string FoldCase(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    const std::size_t start = pos;
-    if (auto cp = DecodeUtf8(utf8, pos)) {
-      AppendUtf8(out, LowerCodePoint(*cp));
-    } else {
-      out.append(utf8.substr(start, pos - start));
-    }
-  }
-  return out;
-}
+std::string FoldCase(std::string_view utf8) { return LowerUtf8(utf8); }
 
 OpenedFile::OpenedFile(OpenedFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), size_(other.size_), path_(std::move(other.path_)) {}

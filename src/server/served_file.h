@@ -18,7 +18,7 @@ std::optional<std::vector<std::string>> SplitServedName(std::string_view name);
 // Windows-1251 (what old browsers send unescaped).
 std::string NameToUtf8(std::string_view name);
 
-// Unicode lower case of UTF-8 text, Cyrillic included; malformed bytes stay as they are.
+// Lower case of UTF-8 text by the program's one rule (LowerUtf8), Cyrillic included; malformed bytes stay.
 std::string FoldCase(std::string_view utf8);
 
 // A regular file opened for reading; closes on destruction.

@@ -4,14 +4,12 @@
 
 #include <string>
 
+#include "document/result.h"
+
 namespace kvizor::server {
 
-// The result of an operation that may fail: empty message on success.
-struct Status {
-  std::string error;
-  bool ok() const { return error.empty(); }
-  static Status Failure(std::string message) { return Status{message.empty() ? "failed" : std::move(message)}; }
-};
+// The program's one result type: success, or a Failure with the reason (and the errno where there is one).
+using kvizor::Status;
 
 class ServerControl {
  public:

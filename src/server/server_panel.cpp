@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "document/cp1251.h"
+#include "document/file_io.h"
+#include "document/file_names.h"
 
 namespace kvizor::server {
 namespace {
@@ -15,7 +17,6 @@ struct Texts {
   std::string pageName = Win("Имя страницы: ");
   std::string portTaken = Win("Извините, Порт №");
   std::string portChanged = Win(" уже занят, номер порта будет изменён на  №");
-  std::string filter = Win("Текст скрипта (*.qtx)|*.qtx|HTML-страница (*.htm,*.html)|*.htm; *.html");
 };
 
 const Texts& T() {
@@ -23,40 +24,21 @@ const Texts& T() {
   return texts;
 }
 
-// File-system and resolver text (UTF-8) as core text; a character the code page lacks becomes "?".
-std::string ToCore(std::string_view utf8) {
-  if (auto cp = Utf8ToCp1251(utf8)) return *cp;
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    auto c = DecodeUtf8(utf8, pos);
-    auto b = c ? CodePointToCp1251(*c) : std::nullopt;
-    out.push_back(b ? static_cast<char>(*b) : '?');
-  }
-  return out;
-}
-
-std::size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
-
 }  // namespace
 
-std::string OpenDialogFilter() { return T().filter; }
-
 std::string PageFileName(std::string_view path) {
-  if (path.empty()) return "index.htm";
-  const std::size_t sep = LastSeparator(path);
-  std::string_view name = sep == std::string_view::npos ? path : path.substr(sep + 1);
+  if (path.empty()) return kIndexPageName;
+  const std::string name = SplitPath(std::string(path)).second;
   const std::size_t dot = name.rfind('.');
-  std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
-  std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
   if (ext == ".qtx") ext = ".htm";
   return std::string(stem) + ext;
 }
 
 std::string WebFolderOf(std::string_view path) {
-  const std::size_t sep = LastSeparator(path);
-  if (sep == std::string_view::npos) return {};
-  std::string folder(path.substr(0, sep + 1));
+  // Everything before the file name, the last separator included.
+  std::string folder(path.substr(0, path.size() - SplitPath(std::string(path)).second.size()));
   for (char& c : folder) {
     if (c == '\\') c = '/';
   }
@@ -66,7 +48,7 @@ std::string WebFolderOf(std::string_view path) {
 ServerPanel::ServerPanel(ServerControl& server, int initialPort) : server_(server), serverPort_(initialPort) {
   view_.startStopCaption = T().on;
   view_.hostCaption = T().serverAddress;
-  view_.namePageCaption = T().pageName + "index.htm";
+  view_.namePageCaption = T().pageName + kIndexPageName;
 }
 
 std::vector<std::string> ServerPanel::TakeMessages() { return std::exchange(messages_, {}); }
@@ -74,12 +56,14 @@ std::vector<std::string> ServerPanel::TakeMessages() { return std::exchange(mess
 void ServerPanel::ShowAddress(bool withName) {
   view_.hostCaption = T().serverAddress + " ";
   if (withName) {
-    view_.hostCaption += ToCore(server_.LocalHostName());
+    view_.hostCaption += Utf8ToCp1251Lossy(server_.LocalHostName());
     if (serverPort_ != kDefaultPort) view_.hostCaption += ":" + std::to_string(serverPort_);
   }
 }
 
-void ServerPanel::ShowMainDocument() { view_.namePageCaption = T().pageName + ToCore(server_.MainDocument()); }
+void ServerPanel::ShowMainDocument() {
+  view_.namePageCaption = T().pageName + Utf8ToCp1251Lossy(server_.MainDocument());
+}
 
 void ServerPanel::PressStartStop(bool projectOpen) {
   const bool switchingOn = serverSwitch_;
@@ -162,11 +146,11 @@ void ServerPanel::OnConnectionAccepted() {
 
 void ServerPanel::OnClientNamed(std::string_view hostName, std::string_view address) {
   if (serverSwitch_) return;  // named after the server was switched off: nothing to show any more
-  const std::string host = ToCore(hostName);
+  const std::string host = Utf8ToCp1251Lossy(hostName);
   view_.hostCaption = T().clientAddress + host;
   currentClientHost_ = host;
   // A run of connections from one host adds one line.
-  if (currentClientHost_ != lastClientHost_) view_.clientLines.push_back(host + ":" + ToCore(address));
+  if (currentClientHost_ != lastClientHost_) view_.clientLines.push_back(host + ":" + Utf8ToCp1251Lossy(address));
   lastClientHost_ = currentClientHost_;
 }
 
@@ -190,9 +174,9 @@ void ServerPanel::ResetForNewProject() {
   view_.clientLines.clear();
   server_.StopListening();
   currentClientHost_ = lastClientHost_ = " ";
-  server_.SetMainDocument("index.htm");
+  server_.SetMainDocument(kIndexPageName);
   server_.SetBasePath("");
-  view_.namePageCaption = T().pageName + "index.htm";
+  view_.namePageCaption = T().pageName + kIndexPageName;
 }
 
 void ServerPanel::OnProjectOpened() { view_.insertEnabled = view_.openEnabled; }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/dialog_filters.h"
 #include "server/limits.h"
 #include "server/server_control.h"
 
@@ -36,8 +37,8 @@ struct PanelView {
 };
 
 // The open dialog the "Открыть" button shows, and its entry for pages (1-based, preselected).
-std::string OpenDialogFilter();
-inline constexpr int kOpenDialogPageEntry = 2;
+using kvizor::kOpenDialogPageEntry;
+using kvizor::OpenDialogFilter;
 
 // The page name a path gives: the file name with ".qtx" turned into ".htm"; "index.htm" for none.
 std::string PageFileName(std::string_view path);

@@ -72,7 +72,7 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir.Sub("Images"));
-    jpeg = std::get<std::string>(EncodeJpeg(testing_support::TestImage(10, 10), 70));
+    jpeg = EncodeJpeg(testing_support::TestImage(10, 10), 70).value();
     WriteFile(dir.Sub("Images/I_0_0_0.jpg"), jpeg);
     WriteFile(dir.Sub("Test.qtx"), PackSummaryText(FixtureSummary()));
   }

@@ -1,6 +1,10 @@
 #include "document/cp1251.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
 
 namespace kvizor {
 namespace {
@@ -18,6 +22,36 @@ TEST(Cp1251, EveryByteButTheHoleRoundTrips) {
     ASSERT_TRUE(back) << b;
     EXPECT_EQ(*back, one) << b;
   }
+}
+
+// The table checked byte for byte against the C library's own converter, not against a copy of itself.
+TEST(Cp1251, EveryByteDecodesAsTheSystemConverterDecodesIt) {
+  iconv_t cd = ::iconv_open("UTF-32LE", "CP1251");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "iconv has no CP1251";
+  int compared = 0;
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    unsigned char out[4] = {};
+    char* inPtr = &in;
+    char* outPtr = reinterpret_cast<char*>(out);
+    std::size_t inLeft = 1, outLeft = sizeof out;
+    const std::size_t r = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (r == static_cast<std::size_t>(-1)) {
+      // The converter knows no character for this byte: the one hole, which the program shows as U+FFFD.
+      EXPECT_EQ(b, 0x98) << "iconv refuses byte " << b << " (errno " << errno << ")";
+      EXPECT_EQ(Cp1251ToCodePoint(static_cast<unsigned char>(b)), U'\uFFFD');
+      continue;
+    }
+    const char32_t expected = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |
+                                                    (static_cast<std::uint32_t>(out[3]) << 24));
+    EXPECT_EQ(static_cast<std::uint32_t>(Cp1251ToCodePoint(static_cast<unsigned char>(b))),
+              static_cast<std::uint32_t>(expected))
+        << "byte " << b;
+    ++compared;
+  }
+  ::iconv_close(cd);
+  EXPECT_GE(compared, 255);
 }
 
 TEST(Cp1251, KnownLetters) {

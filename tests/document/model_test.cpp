@@ -154,6 +154,22 @@ TEST(TestDocument, LineFormatGoesToTheSelectedLineOnly) {
   for (const auto& line : doc.Current().Lines) EXPECT_EQ(line.Format.Nachert, 0);
 }
 
+TEST(TestDocument, ValuesFromAFileNeverThrow) {
+  TestDocument doc;
+  doc.SelectedLine = 1;
+  SetLineFormatValue(doc, LineFormatField::ColorShrift, std::string("7"));
+  EXPECT_EQ(doc.Current().Lines[1].Format.ColorShrift, 7);
+  for (const char* bad : {"", "x", "10'", "-1", "99999999999"}) {
+    EXPECT_NO_THROW(SetLineFormatValue(doc, LineFormatField::ColorShrift, std::string(bad))) << bad;
+    EXPECT_EQ(doc.Current().Lines[1].Format.ColorShrift, 7) << bad;
+  }
+  for (int index : {-1, 16, 99}) {
+    EXPECT_NO_THROW(Palette16(index)) << index;
+    EXPECT_STREQ(Palette16(index).name, "Black") << index;
+  }
+  EXPECT_STREQ(Palette16(15).name, "White");
+}
+
 TEST(TestDocument, KazakhScriptFontDefaultsNewLinesToComicSans) {
   TestDocument doc;
   doc.ScriptFont = ScriptFontMode::Kazakh;

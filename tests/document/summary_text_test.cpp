@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "document/cp1251.h"
 #include "document/file_io.h"
 #include "document/jpeg.h"
@@ -94,7 +96,7 @@ TEST(SummaryText, FormatsUseTwoDigitsAndFontNames) {
 
   TestDocument back;
   RecordingReporter reporter;
-  ASSERT_TRUE(LoadSummaryText(JoinLines(lines), "", back, kFonts, reporter));
+  ASSERT_TRUE(LoadSummaryText(JoinLines(lines), "", back, kFonts, reporter).ok());
   EXPECT_EQ(back.Current().Lines[1].Format, (LineFormat{16, 3, 2, "7", 5}));
   EXPECT_TRUE(reporter.messages.empty());
 }
@@ -120,8 +122,8 @@ TEST(SummaryText, PicturesLineAndFilesWithAndWithoutVariants) {
   EXPECT_EQ(lines[18 + 44 + 2 + 6], "I_0_1_0" + Win("Тест1") + ".40.30.//");
   EXPECT_TRUE(FileExists(dir.Sub("Images/I_0_1_0Тест1.jpg")));
   auto decoded = DecodeJpeg(ReadFile(dir.Sub("Images/I_0_1_0Тест1.jpg")));
-  ASSERT_TRUE(std::holds_alternative<RasterImage>(decoded));
-  EXPECT_EQ(std::get<RasterImage>(decoded).width, 8);  // stored at its own size, not the displayed one
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded.value().width, 8);  // stored at its own size, not the displayed one
 
   // A picture shrunk to nothing loses its file on the next save.
   {
@@ -162,7 +164,7 @@ TEST(SummaryText, ResavingKeepsTheJpegBytesOfAnUnchangedPicture) {
   ScratchFolder src, dst;
   ASSERT_FALSE(MakeDirectory(src.Sub("Images")));
   // Bytes that a re-encoding would never reproduce: another quality, and a comment-free stream of our own.
-  const std::string original = std::get<std::string>(EncodeJpeg(TestImage(16, 16, 3), 55));
+  const std::string original = EncodeJpeg(TestImage(16, 16, 3), 55).value();
   WriteFile(src.Sub("Images/I_0_0_0.jpg"), original);
   std::vector<std::string> lines = Write(TestDocument{});
   TestDocument seed;
@@ -173,7 +175,7 @@ TEST(SummaryText, ResavingKeepsTheJpegBytesOfAnUnchangedPicture) {
 
   TestDocument doc;
   RecordingReporter reporter;
-  ASSERT_TRUE(LoadSummaryText(JoinLines(lines), src.path(), doc, kFonts, reporter));
+  ASSERT_TRUE(LoadSummaryText(JoinLines(lines), src.path(), doc, kFonts, reporter).ok());
   ASSERT_TRUE(reporter.messages.empty());
   ASSERT_TRUE(doc.Current().Lines[0].Pictures[0].HasPicture());
 
@@ -184,7 +186,7 @@ TEST(SummaryText, ResavingKeepsTheJpegBytesOfAnUnchangedPicture) {
 
   // Loaded again from the variant files, the name stays the place's and no suffix piles up.
   TestDocument again;
-  ASSERT_TRUE(LoadSummaryText(JoinLines(Write(doc)), dst.path(), again, kFonts, reporter));
+  ASSERT_TRUE(LoadSummaryText(JoinLines(Write(doc)), dst.path(), again, kFonts, reporter).ok());
   again.CBVariant = true;
   again.NameProject = "Var";
   EXPECT_EQ(Write(again)[26], "I_0_0_0Var.16.16./");
@@ -219,7 +221,7 @@ TEST(SummaryText, BackgroundLine) {
   for (const Case& c : cases) {
     TestDocument doc;
     RecordingReporter reporter;
-    ASSERT_TRUE(LoadSummaryText(Summary(c.line), "", doc, kFonts, reporter)) << c.line;
+    ASSERT_TRUE(LoadSummaryText(Summary(c.line), "", doc, kFonts, reporter).ok()) << c.line;
     EXPECT_EQ(doc.Background.ColourOn, c.colourOn) << c.line;
     EXPECT_EQ(doc.Background.ColourIndex, c.colour) << c.line;
     EXPECT_EQ(doc.Background.PicturePresent, c.present) << c.line;
@@ -235,7 +237,7 @@ TEST(SummaryText, BackgroundLine) {
 TEST(SummaryText, LoadedDocumentShape) {
   TestDocument doc;
   RecordingReporter reporter;
-  ASSERT_TRUE(LoadSummaryText(Summary(".00", "Q", "/", "1"), "", doc, kFonts, reporter));
+  ASSERT_TRUE(LoadSummaryText(Summary(".00", "Q", "/", "1"), "", doc, kFonts, reporter).ok());
   EXPECT_EQ(doc.VoprMax, 1);
   EXPECT_EQ(doc.VoprTek, 1);
   EXPECT_EQ(doc.SlotCount(), 1);
@@ -250,7 +252,7 @@ TEST(SummaryText, LoadedDocumentShape) {
   TestDocument none;
   std::string zero = JoinLines({"v1.8", "0", "t", "a", "b", "c", "d", "0", ".00", "25", "45", "65", "85", "g1",
                                 "g2", "g3", "g4", "g5"});
-  ASSERT_TRUE(LoadSummaryText(zero, "", none, kFonts, reporter));
+  ASSERT_TRUE(LoadSummaryText(zero, "", none, kFonts, reporter).ok());
   EXPECT_EQ(none.VoprMax, 1);
   EXPECT_EQ(none.SlotCount(), 1);
 
@@ -260,7 +262,7 @@ TEST(SummaryText, LoadedDocumentShape) {
   auto block = std::vector<std::string>(lines.begin() + 18, lines.end());
   lines.insert(lines.end(), block.begin(), block.end());
   lines.insert(lines.end(), block.begin(), block.end());
-  ASSERT_TRUE(LoadSummaryText(JoinLines(lines), "", three, kFonts, reporter));
+  ASSERT_TRUE(LoadSummaryText(JoinLines(lines), "", three, kFonts, reporter).ok());
   EXPECT_EQ(three.VoprMax, 3);
   EXPECT_EQ(three.VoprTek, 3);
   EXPECT_EQ(three.SlotCount(), 3);
@@ -268,7 +270,7 @@ TEST(SummaryText, LoadedDocumentShape) {
   TestDocument other;
   std::string odd = Summary(".00");
   odd.replace(0, 4, "v0.1");
-  EXPECT_TRUE(LoadSummaryText(odd, "", other, kFonts, reporter));
+  EXPECT_TRUE(LoadSummaryText(odd, "", other, kFonts, reporter).ok());
 }
 
 TEST(SummaryText, KeyPhrasesWithPointsAndSlashesSurvive) {
@@ -278,7 +280,7 @@ TEST(SummaryText, KeyPhrasesWithPointsAndSlashesSurvive) {
   doc.Grades.Texts[2] = "./.";
   TestDocument back;
   RecordingReporter reporter;
-  ASSERT_TRUE(LoadSummaryText(JoinLines(Write(doc)), "", back, kFonts, reporter));
+  ASSERT_TRUE(LoadSummaryText(JoinLines(Write(doc)), "", back, kFonts, reporter).ok());
   EXPECT_EQ(back.Phrases.Zagolovok, "a.b/c.");
   EXPECT_EQ(back.Grades.Texts[2], "./.");
 }
@@ -304,7 +306,7 @@ TEST(SummaryText, DamagedTextsLeaveAFreshDocument) {
     TestDocument doc;
     doc.NameProject = "Keep";
     RecordingReporter reporter;
-    EXPECT_FALSE(LoadSummaryText(text, "", doc, kFonts, reporter)) << text.substr(0, 40);
+    EXPECT_FALSE(LoadSummaryText(text, "", doc, kFonts, reporter).ok()) << text.substr(0, 40);
     ASSERT_EQ(reporter.messages.size(), 1u);
     EXPECT_EQ(reporter.messages[0], Win("Извините, файл с данными испорчен."));
     EXPECT_EQ(doc.SlotCount(), 1);
@@ -316,7 +318,7 @@ TEST(SummaryText, DamagedTextsLeaveAFreshDocument) {
   six.replace(six.find("\r\n2\r\n1\r\n"), 8, "\r\n6\r\n1\r\n");
   TestDocument doc;
   RecordingReporter reporter;
-  EXPECT_FALSE(LoadSummaryText(six, "", doc, kFonts, reporter));
+  EXPECT_FALSE(LoadSummaryText(six, "", doc, kFonts, reporter).ok());
 }
 
 TEST(SummaryText, DamageFoundLateComesAfterTheMessagesOfWhatWasReadBefore) {
@@ -324,7 +326,7 @@ TEST(SummaryText, DamageFoundLateComesAfterTheMessagesOfWhatWasReadBefore) {
   auto lines = SplitLines(Summary(".10", "", "", "2", "Nowhere Sans"));
   TestDocument doc;
   RecordingReporter reporter;
-  EXPECT_FALSE(LoadSummaryText(JoinLines(lines), "", doc, kFonts, reporter));
+  EXPECT_FALSE(LoadSummaryText(JoinLines(lines), "", doc, kFonts, reporter).ok());
   EXPECT_EQ(reporter.messages, (std::vector<std::string>{MissingBackgroundMessage(), MissingFontMessage("Nowhere Sans"),
                                                          DamagedFileMessage()}));
   EXPECT_EQ(doc.SlotCount(), 1);
@@ -335,8 +337,26 @@ TEST(SummaryText, DamageFoundLateComesAfterTheMessagesOfWhatWasReadBefore) {
   lines.resize(9);
   TestDocument cut;
   RecordingReporter cutReporter;
-  EXPECT_FALSE(LoadSummaryText(JoinLines(lines), "", cut, kFonts, cutReporter));
+  EXPECT_FALSE(LoadSummaryText(JoinLines(lines), "", cut, kFonts, cutReporter).ok());
   EXPECT_EQ(cutReporter.messages, (std::vector<std::string>{MissingBackgroundMessage(), DamagedFileMessage()}));
+}
+
+TEST(SummaryText, AFailedLoadNamesTheFileAndTheSystemsReason) {
+  ScratchFolder dir;
+  TestDocument doc;
+  RecordingReporter reporter;
+  const Status missing = LoadProjectFile(dir.Sub("none.qtx"), doc, kFonts, reporter);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing->path, dir.Sub("none.qtx"));
+  EXPECT_EQ(missing->code, ENOENT);
+  EXPECT_EQ(reporter.messages, std::vector<std::string>{DamagedFileMessage()});
+
+  WriteFile(dir.Sub("bad.qtx"), PackSummaryText("v1.8\r\n2\r\n"));
+  const Status damaged = LoadProjectFile(dir.Sub("bad.qtx"), doc, kFonts, reporter);
+  ASSERT_FALSE(damaged.ok());
+  EXPECT_EQ(damaged->path, dir.Sub("bad.qtx"));
+  EXPECT_EQ(damaged->code, 0);
+  EXPECT_EQ(damaged->reason, Cp1251ToUtf8(DamagedFileMessage()));
 }
 
 TEST(SummaryText, ProjectNameIsTheFileNameUpToItsFirstPoint) {
@@ -351,7 +371,7 @@ TEST(SummaryText, ProjectNameIsTheFileNameUpToItsFirstPoint) {
     TestDocument doc;
     doc.NameProject = "Before";
     RecordingReporter reporter;
-    ASSERT_TRUE(LoadProjectFile(dir.Sub(c.file), doc, kFonts, reporter)) << c.file;
+    ASSERT_TRUE(LoadProjectFile(dir.Sub(c.file), doc, kFonts, reporter).ok()) << c.file;
     EXPECT_EQ(doc.NameProject, c.name) << c.file;
     EXPECT_EQ(doc.ProjectFolder, dir.path());
     EXPECT_TRUE(doc.LoadedFromFile);
@@ -361,13 +381,13 @@ TEST(SummaryText, ProjectNameIsTheFileNameUpToItsFirstPoint) {
 TEST(SummaryText, ABareFileNameFindsItsPicturesInTheWorkingFolder) {
   ScratchFolder dir;
   ASSERT_FALSE(MakeDirectory(dir.Sub("Images")));
-  WriteFile(dir.Sub("Images/I_0_0_0.jpg"), std::get<std::string>(EncodeJpeg(TestImage(4, 4))));
+  WriteFile(dir.Sub("Images/I_0_0_0.jpg"), EncodeJpeg(TestImage(4, 4)).value());
   WriteFile(dir.Sub("Rel.qtx"), PackSummaryText(Summary(".00", "ab ", "I_0_0_0.4.4.//")));
   const auto before = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   TestDocument doc;
   RecordingReporter reporter;
-  const bool loaded = LoadProjectFile("Rel.qtx", doc, kFonts, reporter);
+  const bool loaded = LoadProjectFile("Rel.qtx", doc, kFonts, reporter).ok();
   std::filesystem::current_path(before);
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(reporter.messages.empty());
@@ -379,7 +399,7 @@ TEST(SummaryText, MissingAndHostilePicturesAreEmptySlotsAndStayInStep) {
   ScratchFolder dir;
   ASSERT_FALSE(MakeDirectory(dir.Sub("Images")));
   ASSERT_FALSE(MakeDirectory(dir.Sub("Images/sub")));
-  const std::string jpeg = std::get<std::string>(EncodeJpeg(TestImage(4, 4)));
+  const std::string jpeg = EncodeJpeg(TestImage(4, 4)).value();
   WriteFile(dir.Sub("Images/ok.jpg"), jpeg);
   WriteFile(dir.Sub("secret.jpg"), jpeg);   // outside Images: must never be read
   WriteFile(dir.Sub("Images/sub/x.jpg"), jpeg);
@@ -389,7 +409,7 @@ TEST(SummaryText, MissingAndHostilePicturesAreEmptySlotsAndStayInStep) {
   const std::string entries = "gone.5.5.gone.6.6./sub/x.1.1.a\\b.1.1.a\x01" "b.1.1.ok.7.8./";
   TestDocument doc;
   RecordingReporter reporter;
-  ASSERT_TRUE(LoadSummaryText(Summary(".00", text, entries), dir.path(), doc, kFonts, reporter));
+  ASSERT_TRUE(LoadSummaryText(Summary(".00", text, entries), dir.path(), doc, kFonts, reporter).ok());
   const TestLine& line = doc.Current().Lines[0];
   ASSERT_EQ(line.Pictures.size(), text.size());
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(line.Pictures[i].HasPicture()) << i;
@@ -408,7 +428,7 @@ TEST(SummaryText, APipeWhereAPictureBelongsIsAMissingPicture) {
   ASSERT_EQ(::mkfifo(dir.Sub("Images/pipe.jpg").c_str(), 0644), 0);
   TestDocument doc;
   RecordingReporter reporter;
-  ASSERT_TRUE(LoadSummaryText(Summary(".00", "a ", "pipe.3.3./"), dir.path(), doc, kFonts, reporter));
+  ASSERT_TRUE(LoadSummaryText(Summary(".00", "a ", "pipe.3.3./"), dir.path(), doc, kFonts, reporter).ok());
   EXPECT_FALSE(doc.Current().Lines[0].Pictures[0].HasPicture());
   EXPECT_EQ(reporter.messages, std::vector<std::string>{MissingPictureMessage()});
 }
@@ -428,7 +448,7 @@ TEST(SummaryText, FontsByName) {
   for (const Case& c : cases) {
     TestDocument doc;
     RecordingReporter reporter;
-    ASSERT_TRUE(LoadSummaryText(Summary(".00", "", "", "1", c.name), "", doc, kFonts, reporter));
+    ASSERT_TRUE(LoadSummaryText(Summary(".00", "", "", "1", c.name), "", doc, kFonts, reporter).ok());
     EXPECT_EQ(doc.Current().Lines[0].Format.Shrift, c.index) << c.name;
     EXPECT_EQ(kFonts.FontNameOf(c.index), c.message ? "Arial" : c.name);
     ASSERT_EQ(reporter.messages.size(), c.message ? 1u : 0u) << c.name;
@@ -461,7 +481,7 @@ TEST(SummaryText, RoundTripOfARichDocument) {
 
   TestDocument back;
   RecordingReporter reporter;
-  ASSERT_TRUE(LoadSummaryText(JoinLines(first), dir.path(), back, kFonts, reporter));
+  ASSERT_TRUE(LoadSummaryText(JoinLines(first), dir.path(), back, kFonts, reporter).ok());
   EXPECT_TRUE(reporter.messages.empty());
   EXPECT_EQ(Write(back, dir.path()), first);
 }

@@ -954,6 +954,14 @@ TEST(ScriptLiteral, EscapesOnlyWhatEndsOrBendsTheLiteral) {
       {ScriptLiteral::VBScriptInAttribute, R"(it's "q" \ <b>)", R"(it's &quot;&quot;q&quot;&quot; \ <b>)"},
       {ScriptLiteral::SingleQuotedMarkup, "", ""},
       {ScriptLiteral::DoubleQuotedComparison, "\xD0\xE0\xE7 &nbsp;", "\xD0\xE0\xE7 &nbsp;"},
+      // Line breaks and what would move the end of the script element.
+      {ScriptLiteral::SingleQuotedMarkup, "a\rb\nc", "a&#13;b&#10;c"},
+      {ScriptLiteral::DoubleQuotedComparison, "a\rb", "a\\rb"},
+      {ScriptLiteral::VBScriptInAttribute, "a\rb", "a b"},
+      {ScriptLiteral::DoubleQuotedMarkup, "</SCRIPT> <script <!-- </b>", "<\\/SCRIPT> <\\script <\\!-- </b>"},
+      {ScriptLiteral::VBScriptInAttribute, "&quot; </script>", "&amp;quot; </script>"},
+      {ScriptLiteral::StyleValue, "Times New Roman", "Times New Roman"},
+      {ScriptLiteral::StyleValue, "A'B\";}\x01", "A\\27 B\\22 \\3b \\7d \\1 "},
   };
   for (const Case& c : cases) EXPECT_EQ(InScriptLiteral(c.in, c.literal), c.out) << c.in;
 }

@@ -102,7 +102,7 @@ TEST(IndexPage, PlainLookUnknownSizeAndTitleInTheUnicodeSystem) {
 
 <hr>
   <p align="right">
-  <a href="Тест "1".v2.htm">
+  <a href="Тест &quot;1&quot;.v2.htm">
     <font face="TimesKaz" color="Black">
       Тест "1"
     </font>

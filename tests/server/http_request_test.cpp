@@ -16,6 +16,32 @@ struct ParseCase {
   bool keepAliveMissing;
 };
 
+TEST(DecodePercentEscapes, TwoHexDigitsOfEitherCaseMakeAByte) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain.htm", "plain.htm"},
+      {"a%41", "aA"},          // an escape at the very end
+      {"%41b", "Ab"},          // and at the very start
+      {"%4a%4A%4f%4F", "JJOO"},  // lower- and upper-case hex digits
+      {"%c2%D2", "\xC2\xD2"},
+      {"%00", std::string(1, '\0')},
+      {"%ff%FF", "\xFF\xFF"},
+      {"%2541", "%41"},  // decoded once only
+      // Bad escapes stay as they are.
+      {"%", "%"},
+      {"a%4", "a%4"},
+      {"%g1", "%g1"},
+      {"%1g", "%1g"},
+      {"%%41", "%A"},
+      {"% 41", "% 41"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodePercentEscapes(c.in), c.out) << c.in;
+}
+
 TEST(ParseHTTPHeader, NameVersionAndKeepAlive) {
   const ParseCase cases[] = {
       {"plain", "GET /Test1.htm HTTP/1.1\r\nHost: x\r\n\r\n", "test1.htm", "http/1.1", true},

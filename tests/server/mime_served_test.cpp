@@ -66,6 +66,11 @@ class ServedFolder : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_ / "site" / "Images");
     fs::create_directories(root_ / "outside");
+    // A sibling whose name starts with the served folder's: the same prefix is not the same folder.
+    fs::create_directories(root_ / "site2");
+    Write(root_ / "site2" / "secret.txt", "sibling");
+    fs::create_symlink(root_ / "site2" / "secret.txt", root_ / "site" / "sibling.txt");
+    fs::create_symlink(root_ / "site2", root_ / "site" / "sib");
     Write(root_ / "site" / "Test1.htm", "page");
     Write(root_ / "site" / "Images" / "Fon.JPG", "jpeg");
     Write(root_ / "site" / "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82 2.htm", "cyr");  // "Тест 2.htm"
@@ -95,7 +100,7 @@ TEST_F(ServedFolder, FindsWithoutRegardToCase) {
 
 TEST_F(ServedFolder, NothingOutsideNorFoldersNorPipes) {
   const char* missing[] = {"leak.txt", "out/secret.txt", "../outside/secret.txt", "images", "images/",
-                           "pipe.htm", "nothing.htm", "test1.htm?x=1"};
+                           "pipe.htm", "nothing.htm", "test1.htm?x=1", "sibling.txt", "sib/secret.txt"};
   for (const char* name : missing) EXPECT_FALSE(OpenServedFile(Site(), name)) << name;
   EXPECT_FALSE(OpenServedFile(Site(), (root_ / "outside" / "secret.txt").string()));
 }

@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "authoring/file_commands.h"
 #include "document/cp1251.h"
-#include "document/file_commands.h"
 #include "document/file_io.h"
 #include "document/packed_code.h"
 #include "document/project_folder.h"
 #include "test_support.h"
 
-namespace kvizor {
+namespace kvizor::authoring {
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,8 +29,15 @@ using testing_support::WriteFile;
 
 // ----- fakes ----------------------------------------------------------------------------------------------
 
-class FakeWindows : public FileCommandWindows {
+class FakeWindows : public Dialogs,
+                    public ProjectMainWindow,
+                    public SettingsView,
+                    public PictureButtons,
+                    public ScriptView,
+                    public ProjectServerPanel {
  public:
+  operator FileCommandWindows() { return FileCommandWindows{*this, *this, *this, *this, *this, *this}; }
+
   std::deque<Answer> answers;  // scripted answers; a question without one fails the test
   std::vector<QuestionBox> questions;
   std::optional<std::string> savePath;
@@ -39,7 +46,7 @@ class FakeWindows : public FileCommandWindows {
   int openDialogs = 0;
   std::vector<std::string> messages;
   std::string caption, shownName, shownFolder;
-  bool saveVisible = false, saveAsVisible = false, locked = false, pictureCommands = false;
+  bool saveVisible = false, saveAsVisible = false, locked = false, pictureCommands = false, backgroundCommands = false;
   bool scriptTab = false;
   std::vector<std::string> previews;
   int serverResets = 0, insertMatches = 0, documentReplaced = 0;
@@ -75,6 +82,10 @@ class FakeWindows : public FileCommandWindows {
   void ShowProjectName(const std::string& name) override { shownName = name; }
   void SetProjectFieldsLocked(bool l) override { locked = l; }
   void SetPictureCommandsEnabled(bool e) override { pictureCommands = e; }
+  void SetBackgroundCommandsEnabled(bool e) override { backgroundCommands = e; }
+  void WidthsToBoundaries() override {}
+  void PlaceGradePanel() override {}
+  void ShowText(ScriptText) override {}
   void ShowCurrentFolder(const std::string& f) override { shownFolder = f; }
   void DocumentReplaced() override { ++documentReplaced; }
   void ScriptTextsChanged() override {}
@@ -83,6 +94,7 @@ class FakeWindows : public FileCommandWindows {
   void ResetServerPanel() override { ++serverResets; }
   void MatchServerInsertToOpen() override { ++insertMatches; }
   void Progress(int, int) override {}
+  void ReleaseFolderBrowser() override { shutdown.push_back("folder browser"); }
   void ReleaseForClosing() override { shutdown.push_back("release"); }
   void StopWebServer() override { shutdown.push_back("stop server"); }
 };
@@ -641,10 +653,10 @@ TEST_F(ProjectCommands, ExitAndTheCloseBox) {
       EXPECT_TRUE(w.shutdown.empty());
       continue;
     }
-    EXPECT_EQ(w.shutdown, (std::vector<std::string>{"release", "stop server"}));
+    EXPECT_EQ(w.shutdown, (std::vector<std::string>{"folder browser", "release", "stop server"}));
     EXPECT_TRUE(ctl2.MainWindowClosing());  // the question was answered: nothing more is asked
     EXPECT_EQ(w.questions.size(), 1u);
-    EXPECT_EQ(w.shutdown.size(), 2u);
+    EXPECT_EQ(w.shutdown.size(), 3u);
   }
 
   // The close box asks once, Yes and No only, and saves on Yes.
@@ -655,7 +667,7 @@ TEST_F(ProjectCommands, ExitAndTheCloseBox) {
   EXPECT_FALSE(win.questions[0].withCancel);
   EXPECT_TRUE(FileExists(Folder("Proj/Proj.qtx")));
   EXPECT_EQ(doc.VoprMax, 0);  // CloseDownProject reset the document
-  EXPECT_EQ(win.shutdown, (std::vector<std::string>{"release", "stop server"}));
+  EXPECT_EQ(win.shutdown, (std::vector<std::string>{"folder browser", "release", "stop server"}));
 
   // Without a project nothing is asked.
   TestDocument d;
@@ -664,7 +676,7 @@ TEST_F(ProjectCommands, ExitAndTheCloseBox) {
   EXPECT_TRUE(fresh.Exit());
   EXPECT_TRUE(fresh.MainWindowClosing());
   EXPECT_TRUE(w.questions.empty());
-  EXPECT_EQ(w.shutdown.size(), 2u);
+  EXPECT_EQ(w.shutdown.size(), 3u);
 }
 
 // ----- failures -------------------------------------------------------------------------------------------
@@ -692,7 +704,8 @@ TEST_F(ProjectCommands, FailedWriteAtEachStepLeavesTheFolderAsItWas) {
     std::string failing;
     if (step == Picture) {
       failing = folder + "/Images/s.jpg";
-      g.failAfterPictures = Failure{failing, std::strerror(ENOSPC)};
+      // The reason is known by its errno, whatever words the system's language gives it.
+      g.failAfterPictures = Failure{failing, "Kein Platz auf dem Ger\xC3\xA4t", ENOSPC};
     } else {
       // A folder standing where the file goes makes its replacement fail.
       failing = folder + "/" + (step == Page ? "T.htm" : step == ProjectFile ? "T.qtx" : "index.htm");
@@ -848,4 +861,4 @@ TEST(ProjectHeadless, OpensAndSavesWithoutAsking) {
 }
 
 }  // namespace
-}  // namespace kvizor
+}  // namespace kvizor::authoring

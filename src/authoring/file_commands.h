@@ -13,12 +13,14 @@
 #include <optional>
 #include <string>
 
+#include "authoring/window_seams.h"
+#include "document/dialog_filters.h"
 #include "document/fonts.h"
 #include "document/generation_port.h"
 #include "document/model.h"
 #include "document/summary_text.h"
 
-namespace kvizor {
+namespace kvizor::authoring {
 
 enum class Answer { Yes, No, Cancel };
 
@@ -36,10 +38,10 @@ struct OpenChoice {
   OpenEntry entry = OpenEntry::ProjectFile;  // the entry selected when the file was chosen
 };
 
-class FileCommandWindows {
+// Message boxes and file dialogs, shown over the main window.
+class Dialogs {
  public:
-  virtual ~FileCommandWindows() = default;
-
+  virtual ~Dialogs() = default;
   virtual Answer Ask(const QuestionBox& question) = 0;
   // The save dialog, starting in `startFolder`; nothing when cancelled.
   virtual std::optional<std::string> ChooseSavePath(const std::string& startFolderUtf8,
@@ -49,39 +51,45 @@ class FileCommandWindows {
                                                    const std::string& filterCp1251, OpenEntry preselected) = 0;
   // A message box with one of the program's "Извините, ..." texts.
   virtual void ShowMessage(const std::string& textCp1251) = 0;
+};
 
+// The main window as the file commands see it.
+class ProjectMainWindow {
+ public:
+  virtual ~ProjectMainWindow() = default;
   virtual void SetCaption(const std::string& textCp1251) = 0;
   virtual void SetSaveCommandsVisible(bool save, bool saveAs) = 0;
-  // The settings window: the project name field shows the name (a proposal or a loaded project's name).
-  virtual void ShowProjectName(const std::string& nameCp1251) = 0;
-  // The settings window: the name field, the folder browser and "Создать" locked (true) or editable.
-  virtual void SetProjectFieldsLocked(bool locked) = 0;
-  // The picture commands of the main window and the background commands of the settings window.
-  virtual void SetPictureCommandsEnabled(bool enabled) = 0;
-  // The folder browser shows this folder.
-  virtual void ShowCurrentFolder(const std::string& folderUtf8) = 0;
+  virtual void Progress(int position, int maximum) = 0;
   // The document was reset or loaded: every editor shows it afresh.
   virtual void DocumentReplaced() = 0;
-  // The script window's texts were rebuilt or emptied.
-  virtual void ScriptTextsChanged() = 0;
-
   virtual bool ScriptTabActive() = 0;
-  // The script window clears its three view choices and shows the page in its browser.
+  // The view buttons are cleared and the script window shows the page in its browser.
   virtual void ShowPreview(const std::string& pagePathUtf8) = 0;
-
-  // The server panel after New: "Вставить" disabled, client list emptied, not listening, both client hosts
-  // a single space, MainDocument "index.htm", BasePath empty, "Имя страницы: index.htm"; the start and
-  // stop button keeps its caption.
-  virtual void ResetServerPanel() = 0;
-  // The server panel after a successful Open: "Вставить" takes the enabled state of its "Открыть".
-  virtual void MatchServerInsertToOpen() = 0;
-
-  virtual void Progress(int position, int maximum) = 0;
-
-  // Shutdown: the folder browser and the per-question object lists are released and the program notes
-  // that it is closing; then the web server stops.
+  // Shutdown: the per-question object lists are released and the program notes that it is closing.
   virtual void ReleaseForClosing() = 0;
+};
+
+// The server panel of the "Сервер" tab.
+class ProjectServerPanel {
+ public:
+  virtual ~ProjectServerPanel() = default;
+  // After New: "Вставить" disabled, client list emptied, not listening, both client hosts a single
+  // space, MainDocument "index.htm", BasePath empty, "Имя страницы: index.htm"; the start and stop button
+  // keeps its caption.
+  virtual void ResetServerPanel() = 0;
+  // After a successful Open: "Вставить" takes the enabled state of its "Открыть".
+  virtual void MatchServerInsertToOpen() = 0;
   virtual void StopWebServer() = 0;
+};
+
+// Every window the file commands talk to, one small interface each.
+struct FileCommandWindows {
+  Dialogs& dialogs;
+  ProjectMainWindow& main;
+  SettingsView& settings;
+  PictureButtons& pictures;
+  ScriptView& script;
+  ProjectServerPanel& server;
 };
 
 enum class CommandOutcome {
@@ -96,7 +104,6 @@ enum class CommandOutcome {
 const std::string& SaveQuestionTitle();   // "Подтвердите сохранение"
 const std::string& SaveQuestionText();    // "Сохранить работу?"
 const std::string& SaveDialogFilter();    // "файлы *.QTX|*.QTX"
-const std::string& OpenDialogFilter();    // "Текст скрипта (*.qtx)|*.qtx|HTML-страница (*.htm,*.html)|*.htm; *.html"
 const std::string& DiscardQuestionTitle();
 const std::string& DiscardQuestionText();  // asked before a project file is loaded over a typed test
 std::string CaptionOf(const std::string& nameCp1251);  // "KVIZOR - " + name
@@ -115,7 +122,7 @@ class ProjectController : private ResetListener {
  public:
   // `startFolder` is the first current folder (made absolute).
   ProjectController(TestDocument& doc, ScriptTexts& texts, const FontCatalog& fonts, GenerationPort& port,
-                    FileCommandWindows& windows, std::string startFolderUtf8);
+                    FileCommandWindows windows, std::string startFolderUtf8);
 
   // The settings window has been created: the default name is proposed.
   void Start();
@@ -187,7 +194,7 @@ class ProjectController : private ResetListener {
   ScriptTexts& texts_;
   const FontCatalog& fonts_;
   GenerationPort& port_;
-  FileCommandWindows& windows_;
+  FileCommandWindows windows_;
   std::string currentFolder_;
   std::string rememberedPagePath_;
   std::string caption_;
@@ -200,9 +207,16 @@ class ProjectController : private ResetListener {
 
 // Windows for the command-line tool: no question is ever asked (Cancel where offered, else No), no dialog
 // chooses anything, messages go to `sink`, and nothing is shown.
-class HeadlessWindows : public FileCommandWindows {
+class HeadlessWindows : public Dialogs,
+                        public ProjectMainWindow,
+                        public SettingsView,
+                        public PictureButtons,
+                        public ScriptView,
+                        public ProjectServerPanel {
  public:
   explicit HeadlessWindows(std::function<void(const std::string& textCp1251)> sink = {}) : sink_(std::move(sink)) {}
+  operator FileCommandWindows() { return FileCommandWindows{*this, *this, *this, *this, *this, *this}; }
+
   Answer Ask(const QuestionBox& q) override { return q.withCancel ? Answer::Cancel : Answer::No; }
   std::optional<std::string> ChooseSavePath(const std::string&, const std::string&) override { return std::nullopt; }
   std::optional<OpenChoice> ChooseOpenPath(const std::string&, const std::string&, OpenEntry) override {
@@ -213,22 +227,27 @@ class HeadlessWindows : public FileCommandWindows {
   }
   void SetCaption(const std::string&) override {}
   void SetSaveCommandsVisible(bool, bool) override {}
-  void ShowProjectName(const std::string&) override {}
-  void SetProjectFieldsLocked(bool) override {}
-  void SetPictureCommandsEnabled(bool) override {}
-  void ShowCurrentFolder(const std::string&) override {}
+  void Progress(int, int) override {}
   void DocumentReplaced() override {}
-  void ScriptTextsChanged() override {}
   bool ScriptTabActive() override { return false; }
   void ShowPreview(const std::string&) override {}
+  void ReleaseForClosing() override {}
+  void WidthsToBoundaries() override {}
+  void PlaceGradePanel() override {}
+  void ShowProjectName(const std::string&) override {}
+  void SetProjectFieldsLocked(bool) override {}
+  void ShowCurrentFolder(const std::string&) override {}
+  void SetBackgroundCommandsEnabled(bool) override {}
+  void ReleaseFolderBrowser() override {}
+  void SetPictureCommandsEnabled(bool) override {}
+  void ShowText(ScriptText) override {}
+  void ScriptTextsChanged() override {}
   void ResetServerPanel() override {}
   void MatchServerInsertToOpen() override {}
-  void Progress(int, int) override {}
-  void ReleaseForClosing() override {}
   void StopWebServer() override {}
 
  private:
   std::function<void(const std::string&)> sink_;
 };
 
-}  // namespace kvizor
+}  // namespace kvizor::authoring

@@ -1,4 +1,4 @@
-#include "document/file_commands.h"
+#include "authoring/file_commands.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,25 +9,12 @@
 #include "document/file_io.h"
 #include "document/project_folder.h"
 
-namespace kvizor {
+namespace kvizor::authoring {
 namespace {
 
-// Paths and system texts on screen: a character the code page lacks becomes "?", which is still enough
-// for the teacher to recognise the file.
-std::string ToCp1251Lossy(const std::string& utf8) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    auto cp = DecodeUtf8(utf8, pos);
-    auto byte = cp ? CodePointToCp1251(*cp) : std::nullopt;
-    out += byte ? static_cast<char>(*byte) : '?';
-  }
-  return out;
-}
-
 // The reasons a teacher meets (a full stick, a write-protected folder, a folder removed meanwhile) in the
-// program's language; anything rarer is shown as the system words it.
-std::string ReasonText(const std::string& reason) {
+// program's language, known by their errno; anything rarer is shown as the system words it.
+std::string ReasonText(const Failure& failure) {
   struct Known {
     int code;
     const char* text;
@@ -43,9 +30,10 @@ std::string ReasonText(const std::string& reason) {
       {EISDIR, "на месте файла стоит папка"},
       {EIO, "ошибка чтения или записи диска"},
   };
-  for (const Known& k : known)
-    if (reason == std::strerror(k.code)) return Win(k.text);
-  return ToCp1251Lossy(reason);
+  if (failure.code != 0)
+    for (const Known& k : known)
+      if (failure.code == k.code) return Win(k.text);
+  return Utf8ToCp1251Lossy(failure.reason);
 }
 
 std::string AbsoluteFolder(const std::string& folder) {
@@ -56,16 +44,8 @@ std::string AbsoluteFolder(const std::string& folder) {
   return s;
 }
 
-std::string FolderOf(const std::string& path) {
-  const auto cut = path.rfind(kPathSeparator);
-  if (cut == std::string::npos) return {};
-  return path.substr(0, cut == 0 ? 1 : cut);
-}
-
-std::string FileNameOf(const std::string& path) {
-  const auto cut = path.rfind(kPathSeparator);
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+std::string FolderOf(const std::string& path) { return SplitPath(path).first; }
+std::string FileNameOf(const std::string& path) { return SplitPath(path).second; }
 
 bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == kPathSeparator; }
 
@@ -77,11 +57,11 @@ std::string Resolve(const std::string& folder, const std::string& path) {
 
 class WindowReporter : public LoadReporter {
  public:
-  explicit WindowReporter(FileCommandWindows& windows) : windows_(windows) {}
+  explicit WindowReporter(Dialogs& windows) : windows_(windows) {}
   void Message(const std::string& text) override { windows_.ShowMessage(text); }
 
  private:
-  FileCommandWindows& windows_;
+  Dialogs& windows_;
 };
 
 bool SamePhrases(const KeyPhrases& a, const KeyPhrases& b) {
@@ -107,10 +87,6 @@ const std::string& SaveDialogFilter() {
   static const std::string text = Win("файлы *.QTX|*.QTX");
   return text;
 }
-const std::string& OpenDialogFilter() {
-  static const std::string text = Win("Текст скрипта (*.qtx)|*.qtx|HTML-страница (*.htm,*.html)|*.htm; *.html");
-  return text;
-}
 const std::string& DiscardQuestionTitle() {
   static const std::string text = Win("Подтвердите открытие");
   return text;
@@ -123,8 +99,8 @@ const std::string& DiscardQuestionText() {
 std::string CaptionOf(const std::string& nameCp1251) { return "KVIZOR - " + nameCp1251; }
 
 std::string WriteFailureMessage(const Failure& failure) {
-  return Win("Извините, не удалось записать файл ") + ToCp1251Lossy(failure.path) + " (" +
-         ReasonText(failure.reason) + Win("). Работа не сохранена, проект остался открытым.");
+  return Win("Извините, не удалось записать файл ") + Utf8ToCp1251Lossy(failure.path) + " (" +
+         ReasonText(failure) + Win("). Работа не сохранена, проект остался открытым.");
 }
 
 bool DocumentHasTypedContent(const TestDocument& doc) {
@@ -141,16 +117,16 @@ bool DocumentHasTypedContent(const TestDocument& doc) {
 
 std::string PagePathOf(const std::string& pathUtf8) {
   // The extension is looked for in the file name only; a path written with "\" is accepted too.
-  const auto nameStart = pathUtf8.find_last_of("/\\");
-  const auto dot = pathUtf8.rfind('.');
-  const bool hasExtension = dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart);
-  return (hasExtension ? pathUtf8.substr(0, dot) : pathUtf8) + kPageExtension;
+  const std::string name = SplitPath(pathUtf8).second;
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) return pathUtf8 + kPageExtension;
+  return pathUtf8.substr(0, pathUtf8.size() - (name.size() - dot)) + kPageExtension;
 }
 
 // ---------------------------------------------------------------------------------------------------------
 
 ProjectController::ProjectController(TestDocument& doc, ScriptTexts& texts, const FontCatalog& fonts,
-                                     GenerationPort& port, FileCommandWindows& windows, std::string startFolderUtf8)
+                                     GenerationPort& port, FileCommandWindows windows, std::string startFolderUtf8)
     : doc_(doc),
       texts_(texts),
       fonts_(fonts),
@@ -161,23 +137,23 @@ ProjectController::ProjectController(TestDocument& doc, ScriptTexts& texts, cons
 }
 
 void ProjectController::Start() {
-  windows_.ShowCurrentFolder(currentFolder_);
+  windows_.settings.ShowCurrentFolder(currentFolder_);
   ShowSaveCommands(projectOpen_, saveAsVisible_);
   ProposeProjectName();
 }
 
 void ProjectController::ShowSaveCommands(bool save, bool saveAs) {
   saveAsVisible_ = saveAs;
-  windows_.SetSaveCommandsVisible(save, saveAs);
+  windows_.main.SetSaveCommandsVisible(save, saveAs);
 }
 
 void ProjectController::SetCaptionToName() {
   caption_ = CaptionOf(doc_.NameProject);
-  windows_.SetCaption(caption_);
+  windows_.main.SetCaption(caption_);
 }
 
 ProgressFn ProjectController::Progress() {
-  return [this](int position, int maximum) { windows_.Progress(position, maximum); };
+  return [this](int position, int maximum) { windows_.main.Progress(position, maximum); };
 }
 
 std::string ProjectController::ProjectPagePath() const {
@@ -193,7 +169,7 @@ std::string ProjectController::DialogFolder() const {
 void ProjectController::ProposeProjectName() {
   if (doc_.Background.BindEnabled || nameTyped_) return;
   doc_.NameProject = DefaultProjectName(currentFolder_);
-  windows_.ShowProjectName(doc_.NameProject);
+  windows_.settings.ShowProjectName(doc_.NameProject);
   SetCaptionToName();
 }
 
@@ -209,7 +185,7 @@ bool ProjectController::NameFieldEdited(const std::string& nameUtf8) {
   if (projectOpen_) return false;  // the field is locked for the project's life
   auto name = Utf8ToCp1251(nameUtf8);
   if (!name) {
-    windows_.ShowMessage(NameProblemMessage(NameProblem::NotInCodePage));
+    windows_.dialogs.ShowMessage(NameProblemMessage(NameProblem::NotInCodePage));
     return false;
   }
   nameTyped_ = true;
@@ -219,7 +195,7 @@ bool ProjectController::NameFieldEdited(const std::string& nameUtf8) {
 
 bool ProjectController::SetVariants(bool on) {
   if (on && CheckProjectName(doc_.NameProject, true) == NameProblem::PointWithVariants) {
-    windows_.ShowMessage(NameProblemMessage(NameProblem::PointWithVariants));
+    windows_.dialogs.ShowMessage(NameProblemMessage(NameProblem::PointWithVariants));
     return false;
   }
   doc_.CBVariant = on;
@@ -234,15 +210,16 @@ CommandOutcome ProjectController::CreateProject() {
   }
   if (projectOpen_) return CommandOutcome::Unavailable;
   if (NameProblem problem = CheckProjectName(doc_.NameProject, doc_.CBVariant); problem != NameProblem::None) {
-    windows_.ShowMessage(NameProblemMessage(problem));
+    windows_.dialogs.ShowMessage(NameProblemMessage(problem));
     return CommandOutcome::Refused;
   }
   currentFolder_ = CreateProjectFolder(currentFolder_, doc_.NameProject);
   doc_.ProjectFolder = currentFolder_;
   projectOpen_ = true;
-  windows_.SetPictureCommandsEnabled(true);
-  windows_.ShowCurrentFolder(currentFolder_);
-  windows_.SetProjectFieldsLocked(true);
+  windows_.pictures.SetPictureCommandsEnabled(true);
+  windows_.settings.SetBackgroundCommandsEnabled(true);
+  windows_.settings.ShowCurrentFolder(currentFolder_);
+  windows_.settings.SetProjectFieldsLocked(true);
   SetCaptionToName();
   ShowSaveCommands(true, doc_.CBVariant);
   return CommandOutcome::Done;
@@ -251,10 +228,11 @@ CommandOutcome ProjectController::CreateProject() {
 void ProjectController::TakeLoadedProject() {
   currentFolder_ = doc_.ProjectFolder;
   projectOpen_ = true;
-  windows_.SetPictureCommandsEnabled(true);
-  windows_.ShowCurrentFolder(currentFolder_);
-  windows_.ShowProjectName(doc_.NameProject);
-  windows_.SetProjectFieldsLocked(true);
+  windows_.pictures.SetPictureCommandsEnabled(true);
+  windows_.settings.SetBackgroundCommandsEnabled(true);
+  windows_.settings.ShowCurrentFolder(currentFolder_);
+  windows_.settings.ShowProjectName(doc_.NameProject);
+  windows_.settings.SetProjectFieldsLocked(true);
   SetCaptionToName();
   ShowSaveCommands(true, doc_.CBVariant);
 }
@@ -267,11 +245,12 @@ void ProjectController::CloseProject() {
 }
 
 void ProjectController::OnDocumentReset(TestDocument&) {
-  windows_.SetProjectFieldsLocked(false);
-  windows_.SetPictureCommandsEnabled(false);
+  windows_.settings.SetProjectFieldsLocked(false);
+  windows_.pictures.SetPictureCommandsEnabled(false);
+  windows_.settings.SetBackgroundCommandsEnabled(false);
   ProposeProjectName();
-  windows_.DocumentReplaced();
-  windows_.ScriptTextsChanged();
+  windows_.main.DocumentReplaced();
+  windows_.script.ScriptTextsChanged();
 }
 
 // --- saving ----------------------------------------------------------------------------------------------
@@ -282,15 +261,15 @@ CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
   const std::string images = doc_.ProjectFolder.empty() ? std::string() : JoinPath(doc_.ProjectFolder, kImagesFolderName);
   auto guard = SaveGuard::Begin(images, files);
   if (!guard) {
-    windows_.ShowMessage(WriteFailureMessage(guard.error()));
+    windows_.dialogs.ShowMessage(WriteFailureMessage(guard.error()));
     return CommandOutcome::Failed;
   }
   Status failed = port_.RunGeneration(doc_, texts_, Progress());
   if (!failed) failed = WriteProjectFiles(baseUtf8, doc_, texts_, port_);
-  windows_.ScriptTextsChanged();
+  windows_.script.ScriptTextsChanged();
   if (failed) {
     guard.value()->Restore();
-    windows_.ShowMessage(WriteFailureMessage(*failed));
+    windows_.dialogs.ShowMessage(WriteFailureMessage(*failed));
     return CommandOutcome::Failed;
   }
   guard.value()->Keep();
@@ -305,7 +284,7 @@ CommandOutcome ProjectController::SaveUnderProjectName() {
 }
 
 void ProjectController::PreviewIfScriptTab(const std::string& pagePathUtf8) {
-  if (windows_.ScriptTabActive()) windows_.ShowPreview(pagePathUtf8);
+  if (windows_.main.ScriptTabActive()) windows_.main.ShowPreview(pagePathUtf8);
 }
 
 CommandOutcome ProjectController::Save() {
@@ -319,7 +298,7 @@ CommandOutcome ProjectController::Save() {
 
 CommandOutcome ProjectController::SaveAs() {
   const std::string start = DialogFolder();
-  auto chosen = windows_.ChooseSavePath(start, SaveDialogFilter());
+  auto chosen = windows_.dialogs.ChooseSavePath(start, SaveDialogFilter());
   if (!chosen || chosen->empty()) return CommandOutcome::Cancelled;
   const std::string path = Resolve(start, *chosen);
   std::string name = FileNameOf(path);
@@ -329,7 +308,7 @@ CommandOutcome ProjectController::SaveAs() {
     name.erase(name.size() - ext.size());
   const std::string base = JoinPath(FolderOf(path), name);
   if (NameProblem problem = CheckTypedProjectName(name, doc_.CBVariant); problem != NameProblem::None) {
-    windows_.ShowMessage(NameProblemMessage(problem));
+    windows_.dialogs.ShowMessage(NameProblemMessage(problem));
     return CommandOutcome::Refused;
   }
   CommitCurrentQuestion(doc_);
@@ -343,7 +322,7 @@ CommandOutcome ProjectController::SaveAs() {
     return outcome;
   }
   rememberedPagePath_ = base + kPageExtension;
-  windows_.ShowProjectName(doc_.NameProject);
+  windows_.settings.ShowProjectName(doc_.NameProject);
   SetCaptionToName();
   PreviewIfScriptTab(base + kPageExtension);
   return CommandOutcome::Done;
@@ -355,16 +334,16 @@ CommandOutcome ProjectController::Generate() {
     // Never saved: the texts are brought up to date for the script window and nothing is written.
     CommitCurrentQuestion(doc_);
     Status failed = port_.RunGeneration(doc_, texts_, Progress());
-    windows_.ScriptTextsChanged();
+    windows_.script.ScriptTextsChanged();
     if (failed) {
-      windows_.ShowMessage(WriteFailureMessage(*failed));
+      windows_.dialogs.ShowMessage(WriteFailureMessage(*failed));
       return CommandOutcome::Failed;
     }
     return CommandOutcome::Done;
   }
   if (doc_.NameProject.empty()) return SaveAs();
   const CommandOutcome outcome = SaveUnderProjectName();
-  if (outcome == CommandOutcome::Done) windows_.ShowPreview(ProjectPagePath());
+  if (outcome == CommandOutcome::Done) windows_.main.ShowPreview(ProjectPagePath());
   return outcome;
 }
 
@@ -372,7 +351,7 @@ CommandOutcome ProjectController::Generate() {
 
 CommandOutcome ProjectController::AskAndSave(bool withCancel) {
   if (!projectOpen_) return CommandOutcome::Done;
-  switch (windows_.Ask(QuestionBox{SaveQuestionTitle(), SaveQuestionText(), withCancel})) {
+  switch (windows_.dialogs.Ask(QuestionBox{SaveQuestionTitle(), SaveQuestionText(), withCancel})) {
     case Answer::Yes: return SaveUnderProjectName();
     case Answer::No: return CommandOutcome::Done;
     case Answer::Cancel: return withCancel ? CommandOutcome::Cancelled : CommandOutcome::Done;
@@ -385,7 +364,7 @@ CommandOutcome ProjectController::New() {
   ResetDocument(doc_, &texts_, this);
   CloseProject();
   ShowSaveCommands(false, false);
-  windows_.ResetServerPanel();
+  windows_.server.ResetServerPanel();
   return CommandOutcome::Done;
 }
 
@@ -399,7 +378,7 @@ CommandOutcome ProjectController::Open() {
     CloseProject();
     ShowSaveCommands(false, false);
   }
-  auto choice = windows_.ChooseOpenPath(currentFolder_, OpenDialogFilter(), OpenEntry::ProjectFile);
+  auto choice = windows_.dialogs.ChooseOpenPath(currentFolder_, OpenDialogFilter(), OpenEntry::ProjectFile);
   if (!choice || choice->path.empty()) return CommandOutcome::Cancelled;
   const std::string path = Resolve(currentFolder_, choice->path);
   if (choice->entry == OpenEntry::HtmlPage) {
@@ -407,23 +386,23 @@ CommandOutcome ProjectController::Open() {
     return CommandOutcome::Done;
   }
   if (!wasOpen && DocumentHasTypedContent(doc_) &&
-      windows_.Ask(QuestionBox{DiscardQuestionTitle(), DiscardQuestionText(), false}) != Answer::Yes)
+      windows_.dialogs.Ask(QuestionBox{DiscardQuestionTitle(), DiscardQuestionText(), false}) != Answer::Yes)
     return CommandOutcome::Cancelled;
   return OpenProject(path) ? CommandOutcome::Done : CommandOutcome::Failed;
 }
 
 bool ProjectController::OpenProject(const std::string& pathUtf8) {
   const std::string path = Resolve(currentFolder_, pathUtf8);
-  WindowReporter reporter(windows_);
+  WindowReporter reporter(windows_.dialogs);
   LoadOptions options;
   options.progress = Progress();
-  const bool loaded = LoadProjectFile(path, doc_, fonts_, reporter, &texts_, options);
+  const bool loaded = LoadProjectFile(path, doc_, fonts_, reporter, &texts_, options).ok();
   rememberedPagePath_ = PagePathOf(path);
   if (loaded) {
     TakeLoadedProject();
-    windows_.MatchServerInsertToOpen();
-    windows_.DocumentReplaced();
-    windows_.ScriptTextsChanged();
+    windows_.server.MatchServerInsertToOpen();
+    windows_.main.DocumentReplaced();
+    windows_.script.ScriptTextsChanged();
   } else {
     CloseProject();
     OnDocumentReset(doc_);
@@ -466,9 +445,10 @@ bool ProjectController::MainWindowClosing() {
 void ProjectController::CloseDownProject() {
   if (closing_) return;
   ResetDocument(doc_, &texts_);
-  windows_.ReleaseForClosing();
+  windows_.settings.ReleaseFolderBrowser();
+  windows_.main.ReleaseForClosing();
   closing_ = true;
-  windows_.StopWebServer();
+  windows_.server.StopWebServer();
 }
 
-}  // namespace kvizor
+}  // namespace kvizor::authoring

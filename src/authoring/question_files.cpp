@@ -1,0 +1,107 @@
+#include "authoring/question_files.h"
+
+#include "document/cp1251.h"
+#include "document/file_io.h"
+#include "interchange/question_import.h"
+
+namespace kvizor::authoring {
+namespace {
+
+// A question bank far larger than any teacher's is refused before it is read into memory.
+constexpr std::size_t kMaxQuestionFileBytes = std::size_t(256) << 20;
+
+bool EndsWithXml(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+  return ext == ".xml";
+}
+
+// The test's questions before and after the import: undo and redo swap them whole, so the step takes back
+// exactly what it brought, the empty pending question it replaced included.
+class ImportQuestionsCommand : public UndoCommand {
+ public:
+  struct State {
+    std::vector<Question> questions;
+    int voprMax = 0;
+    int voprTek = 1;
+  };
+  ImportQuestionsCommand(TestDocument& doc, State before, std::function<void()> refresh)
+      : doc_(doc), before_(std::move(before)), after_(Capture(doc)), refresh_(std::move(refresh)) {}
+
+  static State Capture(const TestDocument& doc) { return {doc.Questions, doc.VoprMax, doc.VoprTek}; }
+
+  void Undo() override { Restore(before_); }
+  void Redo() override { Restore(after_); }
+  std::string Caption() const override { return Win("Импорт вопросов"); }
+
+ private:
+  void Restore(const State& s) {
+    doc_.Questions = s.questions;
+    doc_.VoprMax = s.voprMax;
+    doc_.VoprTek = s.voprTek;
+    if (refresh_) refresh_();
+  }
+  TestDocument& doc_;
+  State before_, after_;
+  std::function<void()> refresh_;
+};
+
+}  // namespace
+
+const std::string& ImportDialogFilter() {
+  static const std::string filter =
+      Win("Вопросы GIFT, Aiken, Moodle XML (*.gift,*.txt,*.xml)|*.gift; *.txt; *.xml|Все файлы (*.*)|*");
+  return filter;
+}
+
+const std::string& ExportDialogFilter() {
+  static const std::string filter = Win("Вопросы GIFT (*.gift)|*.gift|Moodle XML (*.xml)|*.xml");
+  return filter;
+}
+
+ImportReport ImportQuestionFile(TestDocument& doc, const std::string& pathUtf8, CommandHistory& history,
+                                std::function<void()> refresh) {
+  ImportReport report;
+  auto bytes = ReadWholeFile(pathUtf8, kMaxQuestionFileBytes);
+  if (!bytes) {
+    report.messages.push_back(Win("Извините, файл вопросов не читается: ") +
+                              Utf8ToCp1251Lossy(bytes.error().Describe()));
+    return report;
+  }
+  const auto format = interchange::GuessFormat(pathUtf8, bytes.value());
+  auto parsed = interchange::ParseQuestionFile(bytes.value(), format);
+  if (!parsed) {
+    report.messages.push_back(Win("Извините, файл вопросов не читается (") + interchange::NameOf(format) +
+                              "): " + Utf8ToCp1251Lossy(parsed.error().reason));
+    return report;
+  }
+  report.done = true;
+  report.messages = parsed.value().messages;
+  const int before = doc.VoprMax;
+  auto state = ImportQuestionsCommand::Capture(doc);
+  for (std::string& m : interchange::AppendImported(doc, parsed.value().questions)) report.messages.push_back(std::move(m));
+  report.added = doc.VoprMax - before;
+  if (report.added > 0) {
+    history.Seal();
+    history.Push(std::make_unique<ImportQuestionsCommand>(doc, std::move(state), refresh));
+    history.Seal();
+  }
+  if (refresh) refresh();
+  return report;
+}
+
+Status ExportQuestionFile(const TestDocument& doc, const std::string& pathUtf8) {
+  auto text = EndsWithXml(pathUtf8) ? interchange::ExportMoodleXml(doc) : interchange::ExportGift(doc);
+  if (!text) return text.error();
+  return WriteFileAtomically(pathUtf8, text.value());
+}
+
+std::string ImportSummary(const ImportReport& report) {
+  std::string text;
+  if (report.done) text = Win("Добавлено вопросов: ") + std::to_string(report.added) + ".";
+  for (const std::string& m : report.messages) text += (text.empty() ? "" : "\n") + m;
+  return text;
+}
+
+}  // namespace kvizor::authoring

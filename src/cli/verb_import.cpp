@@ -1,0 +1,191 @@
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "authoring/file_commands.h"
+#include "console.h"
+#include "document/cp1251.h"
+#include "document/file_io.h"
+#include "document/fonts.h"
+#include "document/packed_code.h"
+#include "generator/generation.h"
+#include "interchange/question_import.h"
+#include "verbs.h"
+
+namespace kvizor::cli {
+namespace {
+
+using authoring::CommandOutcome;
+using authoring::HeadlessWindows;
+using authoring::ProjectController;
+
+constexpr const char* kImportUsage =
+    "import FILE [--format gift|aiken|moodle-xml] [--into PROJECT.qtx] --out PROJECT.qtx";
+constexpr const char* kExportUsage = "export PROJECT.qtx --format gift|moodle-xml --out FILE";
+
+// A question file larger than this is no teacher's question bank; refusing it keeps memory bounded.
+constexpr std::size_t kMaxImportBytes = std::size_t(256) << 20;
+
+std::string WorkingFolder() {
+  char buf[PATH_MAX];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+std::string AbsolutePath(const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : JoinPath(WorkingFolder(), path);
+}
+
+// The project's name is the --out file's name without its extension.
+std::string StemOf(const std::string& path) {
+  std::string name = SplitPath(path).second;
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : name.substr(0, dot);
+}
+
+}  // namespace
+
+int RunImport(const Args& args) {
+  std::string file, into, out, formatName;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& target) {
+      if (++i >= args.size() || args[i].empty()) return false;
+      target = args[i];
+      return true;
+    };
+    if (a == "--format") {
+      if (!value(formatName)) return Usage(kImportUsage);
+    } else if (a == "--into") {
+      if (!value(into)) return Usage(kImportUsage);
+    } else if (a == "--out") {
+      if (!value(out)) return Usage(kImportUsage);
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage(kImportUsage);
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      return Usage(kImportUsage);
+    }
+  }
+  if (file.empty() || out.empty()) return Usage(kImportUsage);
+  std::optional<interchange::Format> format;
+  if (!formatName.empty() && !(format = interchange::FormatFromName(formatName))) return Usage(kImportUsage);
+
+  auto bytes = ReadWholeFile(file, kMaxImportBytes);
+  if (!bytes) {
+    std::fprintf(stderr, "kvizor-cli: %s\n", Failure{file, bytes.error().reason}.Describe().c_str());
+    return kExitDamaged;
+  }
+  if (!format) format = interchange::GuessFormat(file, bytes.value());
+  auto parsed = interchange::ParseQuestionFile(bytes.value(), *format);
+  if (!parsed) {
+    std::fprintf(stderr, "kvizor-cli: %s (%s): %s\n", file.c_str(), interchange::NameOf(*format),
+                 parsed.error().reason.c_str());
+    return kExitDamaged;
+  }
+
+  const std::string outPath = AbsolutePath(out);
+  const std::string stem = StemOf(outPath);
+  const auto name = Utf8ToCp1251(stem);
+  if (stem.empty() || !name) {
+    std::fputs("kvizor-cli: --out must name a project file NAME.qtx whose name Windows-1251 can hold\n", stderr);
+    return kExitUsage;
+  }
+  const std::string intoPath = into.empty() ? std::string() : AbsolutePath(into);
+  // A project that is not the one appended to is never written over: that would lose a teacher's test.
+  if (outPath != intoPath && FileExists(outPath)) {
+    std::fprintf(stderr, "kvizor-cli: %s exists; append to it with --into, or choose another name\n", out.c_str());
+    return kExitFailure;
+  }
+
+  const FontCatalog& fonts = SystemFontCatalog();
+  TestDocument doc;
+  ScriptTexts texts;
+  PageGenerationPort port(fonts);
+  HeadlessWindows windows([](const std::string& text) { PrintMessage(text); });
+  ProjectController controller(doc, texts, fonts, port, windows, WorkingFolder());
+  controller.Start();
+
+  bool stub = false;
+  std::string openPath = intoPath;
+  if (openPath.empty()) {
+    // A new project starts as an empty project file, so that the save below is the program's own save.
+    std::vector<std::string> lines;
+    if (Status failed = WriteSummaryText(TestDocument{}, fonts, SummaryWriteOptions{}, lines)) {
+      std::fprintf(stderr, "kvizor-cli: %s\n", failed->Describe().c_str());
+      return kExitFailure;
+    }
+    if (Status s = MakeDirectory(SplitPath(outPath).first)) {
+      std::fprintf(stderr, "kvizor-cli: %s\n", s->Describe().c_str());
+      return kExitFailure;
+    }
+    if (Status s = WriteFileAtomically(outPath, PackSummaryText(JoinLines(lines)))) {
+      std::fprintf(stderr, "kvizor-cli: %s\n", s->Describe().c_str());
+      return kExitFailure;
+    }
+    stub = true;
+    openPath = outPath;
+  }
+  auto fail = [&](int code) {
+    if (stub) RemoveFileIfExists(outPath);
+    return code;
+  };
+  if (!controller.OpenProject(openPath)) return fail(kExitDamaged);
+  if (stub) {
+    // An empty project file reads back as one empty question; a new test starts with none of its own.
+    doc.Questions.assign(1, NewQuestion(doc.ScriptFont));
+    doc.VoprMax = 0;
+    doc.VoprTek = 1;
+  }
+
+  for (const std::string& m : parsed.value().messages) PrintMessage(m);
+  for (const std::string& m : interchange::AppendImported(doc, parsed.value().questions)) PrintMessage(m);
+
+  if (SplitPath(outPath).first != doc.ProjectFolder) {
+    if (Status failed = controller.MoveProjectTo(SplitPath(outPath).first)) {
+      std::fprintf(stderr, "kvizor-cli: %s\n", failed->Describe().c_str());
+      return fail(kExitFailure);
+    }
+  }
+  doc.NameProject = *name;
+  if (controller.SaveUnderProjectName() != CommandOutcome::Done) return fail(kExitFailure);
+  std::fprintf(stderr, "kvizor-cli: %d questions in %s\n", doc.VoprMax, out.c_str());
+  return kExitOk;
+}
+
+int RunExport(const Args& args) {
+  std::string project, out, formatName;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--format" || a == "--out") {
+      if (++i >= args.size() || args[i].empty()) return Usage(kExportUsage);
+      (a == "--format" ? formatName : out) = args[i];
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage(kExportUsage);
+    } else if (project.empty()) {
+      project = a;
+    } else {
+      return Usage(kExportUsage);
+    }
+  }
+  if (project.empty() || out.empty() || (formatName != "gift" && formatName != "moodle-xml"))
+    return Usage(kExportUsage);
+
+  TestDocument doc;
+  StderrReporter reporter;
+  if (!LoadProjectFile(project, doc, SystemFontCatalog(), reporter).ok()) return kExitDamaged;
+  auto text = formatName == "gift" ? interchange::ExportGift(doc) : interchange::ExportMoodleXml(doc);
+  if (!text) {
+    std::fprintf(stderr, "kvizor-cli: %s\n", text.error().Describe().c_str());
+    return kExitFailure;
+  }
+  if (Status s = WriteFileAtomically(out, text.value())) {
+    std::fprintf(stderr, "kvizor-cli: %s\n", s->Describe().c_str());
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+}  // namespace kvizor::cli

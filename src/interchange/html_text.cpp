@@ -1,0 +1,183 @@
+#include <libxml/HTMLparser.h>
+#include <libxml/uri.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "interchange/import_support.h"
+
+namespace kvizor::interchange {
+namespace {
+
+struct DocFree {
+  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+
+bool NameIs(const xmlNode* n, const char* name) {
+  return n->name && xmlStrcasecmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+bool IsBlock(const xmlNode* n) {
+  static const char* const kBlocks[] = {"p",  "div", "br", "li", "ul", "ol", "tr", "td", "th", "table", "blockquote",
+                                        "h1", "h2",  "h3", "h4", "h5", "h6", "pre", "hr", "dd", "dt"};
+  for (const char* b : kBlocks)
+    if (NameIs(n, b)) return true;
+  return false;
+}
+
+std::string Attribute(const xmlNode* n, const char* name) {
+  xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
+  if (!v) return {};
+  std::string s(reinterpret_cast<const char*>(v));
+  xmlFree(v);
+  return s;
+}
+
+// "120", "120px": the number; 0 for anything else.
+int PixelsOf(const std::string& text) {
+  int value = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > 10000) return 0;
+  }
+  if (i == 0) return 0;
+  const std::string rest = text.substr(i);
+  return rest.empty() || rest == "px" ? value : 0;
+}
+
+std::string UnescapeUri(const std::string& s) {
+  char* raw = xmlURIUnescapeString(s.c_str(), static_cast<int>(s.size()), nullptr);
+  if (!raw) return s;
+  std::string out(raw);
+  xmlFree(raw);
+  return out;
+}
+
+class Reducer {
+ public:
+  Reducer(const EmbeddedFiles& files, std::vector<std::string>& notes) : files_(files), notes_(notes) {}
+
+  void Walk(const xmlNode* node, bool bold, bool italic, int depth) {
+    // The parser bounds nesting already; this keeps a hostile file from exhausting the stack regardless.
+    if (depth > 200) return;
+    for (const xmlNode* n = node; n; n = n->next) {
+      if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+        Text(ToCodePoints(reinterpret_cast<const char*>(n->content ? n->content : BAD_CAST "")), bold, italic);
+        continue;
+      }
+      if (n->type != XML_ELEMENT_NODE) continue;
+      if (NameIs(n, "script") || NameIs(n, "style") || NameIs(n, "head") || NameIs(n, "title")) continue;
+      if (NameIs(n, "img")) {
+        Image(n);
+        continue;
+      }
+      const bool block = IsBlock(n);
+      if (block) pendingSpace_ = true;
+      const bool b = bold || NameIs(n, "b") || NameIs(n, "strong");
+      const bool i = italic || NameIs(n, "i") || NameIs(n, "em");
+      Walk(n->children, b, i, depth + 1);
+      if (block) pendingSpace_ = true;
+    }
+  }
+
+  ImportedLine Finish() {
+    while (!line_.text.empty() && line_.text.back() == U' ') line_.text.pop_back();
+    for (auto& [at, picture] : line_.pictures)
+      if (at > line_.text.size()) at = line_.text.size();
+    if (visible_ > 0) {
+      const bool b = bold_ == visible_, i = italic_ == visible_;
+      line_.style = b && i ? 3 : b ? 2 : i ? 1 : 0;
+    }
+    return std::move(line_);
+  }
+
+ private:
+  void FlushSpace() {
+    if (pendingSpace_ && !line_.text.empty() && line_.text.back() != U' ') line_.text.push_back(U' ');
+    pendingSpace_ = false;
+  }
+
+  void Text(const std::u32string& text, bool bold, bool italic) {
+    for (char32_t cp : text) {
+      if (cp == U' ' || cp == U'\t' || cp == U'\n' || cp == U'\r' || cp == U'\f') {
+        pendingSpace_ = true;
+        continue;
+      }
+      FlushSpace();
+      line_.text.push_back(cp);
+      ++visible_;
+      bold_ += bold ? 1 : 0;
+      italic_ += italic ? 1 : 0;
+    }
+  }
+
+  void Image(const xmlNode* n) {
+    const std::string src = Attribute(n, "src");
+    std::string bytes;
+    static constexpr char kPluginFile[] = "@@PLUGINFILE@@/";
+    if (src.rfind("data:", 0) == 0) {
+      const std::size_t comma = src.find(',');
+      if (comma == std::string::npos || src.substr(0, comma).find(";base64") == std::string::npos) {
+        notes_.push_back("рисунок с неполным адресом data:");
+        return;
+      }
+      auto decoded = DecodeBase64(src.substr(comma + 1));
+      if (!decoded) {
+        notes_.push_back("рисунок с повреждённым кодом base64");
+        return;
+      }
+      bytes = std::move(*decoded);
+    } else if (src.rfind(kPluginFile, 0) == 0) {
+      auto it = files_.find(UnescapeUri(src.substr(std::strlen(kPluginFile))));
+      if (it == files_.end()) {
+        notes_.push_back("рисунок «" + src + "» отсутствует в файле");
+        return;
+      }
+      bytes = it->second;
+    } else {
+      // A picture on the web would be fetched from outside; the import stays within the file.
+      notes_.push_back("рисунок по внешнему адресу не перенесён");
+      return;
+    }
+    std::string why;
+    PicturePtr picture = DecodeEmbeddedPicture(bytes, why);
+    if (!picture) {
+      notes_.push_back(why);
+      return;
+    }
+    int w = PixelsOf(Attribute(n, "width")), h = PixelsOf(Attribute(n, "height"));
+    const int pw = picture->pixels.width, ph = picture->pixels.height;
+    if (w == 0 && h == 0) {
+      w = pw;
+      h = ph;
+    } else if (w == 0) {
+      w = std::max(1, static_cast<int>(static_cast<long long>(pw) * h / ph));
+    } else if (h == 0) {
+      h = std::max(1, static_cast<int>(static_cast<long long>(ph) * w / pw));
+    }
+    FlushSpace();
+    line_.pictures.push_back({line_.text.size(), ImportedPicture{std::move(picture), w, h}});
+  }
+
+  const EmbeddedFiles& files_;
+  std::vector<std::string>& notes_;
+  ImportedLine line_;
+  bool pendingSpace_ = false;
+  std::size_t visible_ = 0, bold_ = 0, italic_ = 0;
+};
+
+}  // namespace
+
+ImportedLine HtmlToLine(std::string_view html, const EmbeddedFiles& files, std::vector<std::string>& notes) {
+  const std::string wrapped = "<html><body>" + std::string(html) + "</body></html>";
+  std::unique_ptr<xmlDoc, DocFree> doc(
+      htmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8",
+                     HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
+  Reducer reducer(files, notes);
+  if (doc) reducer.Walk(xmlDocGetRootElement(doc.get()), false, false, 0);
+  return reducer.Finish();
+}
+
+}  // namespace kvizor::interchange

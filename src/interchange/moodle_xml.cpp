@@ -1,0 +1,152 @@
+// Moodle XML: a "quiz" root of "question" elements; texts are HTML (or plain) with embedded base64 files.
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "interchange/import_support.h"
+
+namespace kvizor::interchange {
+namespace {
+
+struct DocFree {
+  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+
+bool NameIs(const xmlNode* n, const char* name) {
+  return n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+const xmlNode* Child(const xmlNode* n, const char* name) {
+  for (const xmlNode* c = n ? n->children : nullptr; c; c = c->next)
+    if (NameIs(c, name)) return c;
+  return nullptr;
+}
+
+std::string Content(const xmlNode* n) {
+  if (!n) return {};
+  xmlChar* v = xmlNodeGetContent(n);
+  if (!v) return {};
+  std::string s(reinterpret_cast<const char*>(v));
+  xmlFree(v);
+  return s;
+}
+
+std::string Attribute(const xmlNode* n, const char* name) {
+  xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
+  if (!v) return {};
+  std::string s(reinterpret_cast<const char*>(v));
+  xmlFree(v);
+  return s;
+}
+
+// A text-holding element ("questiontext", "answer"): its <text> as a line, with its <file> children
+// available to the pictures the HTML names.
+ImportedLine LineOf(const xmlNode* holder, std::vector<std::string>& notes, bool plain = false) {
+  EmbeddedFiles files;
+  for (const xmlNode* c = holder ? holder->children : nullptr; c; c = c->next) {
+    if (!NameIs(c, "file")) continue;
+    if (auto bytes = DecodeBase64(Content(c))) files[Attribute(c, "name")] = std::move(*bytes);
+    else notes.push_back("файл «" + Attribute(c, "name") + "» повреждён");
+  }
+  const std::string text = Content(Child(holder, "text"));
+  const std::string format = holder ? Attribute(holder, "format") : std::string();
+  if (plain || format == "plain_text" || format == "markdown") {
+    ImportedLine line;
+    line.text = CollapseSpaces(ToCodePoints(text));
+    return line;
+  }
+  return HtmlToLine(text, files, notes);
+}
+
+double Fraction(const xmlNode* answer) {
+  const std::string f = Attribute(answer, "fraction");
+  return f.empty() ? 0 : std::strtod(f.c_str(), nullptr);
+}
+
+}  // namespace
+
+Result<ParsedQuestions> ParseMoodleXml(std::string_view bytes) {
+  // No network and no entity expansion: a file must not reach outside itself or blow up in memory.
+  std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  if (!doc) {
+    const xmlError* e = xmlGetLastError();
+    const int line = e ? e->line : 0;
+    std::string what = e && e->message ? e->message : "not XML";
+    while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.pop_back();
+    xmlResetLastError();
+    return Failure{{}, "строка " + std::to_string(line) + ": файл не читается как XML (" + what + ")"};
+  }
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  if (!root || !NameIs(root, "quiz"))
+    return Failure{{}, "строка " + std::to_string(root ? xmlGetLineNo(root) : 1) +
+                           ": корневой элемент должен называться «quiz»"};
+  ParsedQuestions out;
+  for (const xmlNode* n = root->children; n; n = n->next) {
+    if (!NameIs(n, "question")) continue;
+    const std::string type = Attribute(n, "type");
+    if (type == "category") continue;
+    ImportedQuestion q;
+    q.sourceLine = static_cast<int>(xmlGetLineNo(n));
+    std::vector<std::string> notes;
+    q.question = LineOf(Child(n, "questiontext"), notes);
+    q.label = LabelOf(Content(Child(Child(n, "name"), "text")), q.question.text);
+    if (type != "multichoice" && type != "shortanswer" && type != "truefalse") {
+      out.messages.push_back(SkipMessage(q, "пропущен: вопросы типа «" + type + "» не переносятся в тест."));
+      continue;
+    }
+    if (type == "truefalse") {
+      bool trueIsRight = true;
+      for (const xmlNode* a = n->children; a; a = a->next)
+        if (NameIs(a, "answer") && Fraction(a) > 0) trueIsRight = CollapseSpaces(ToCodePoints(Content(Child(a, "text")))) == U"true";
+      for (const char* text : {"Верно", "Неверно"}) {
+        ImportedLine line;
+        line.text = ToCodePoints(text);
+        q.answers.push_back(std::move(line));
+      }
+      q.right = {trueIsRight, !trueIsRight};
+      q.kind = QuestionKind::SingleChoice;
+      out.questions.push_back(std::move(q));
+      continue;
+    }
+    int rightCount = 0;
+    for (const xmlNode* a = n->children; a; a = a->next) {
+      if (!NameIs(a, "answer")) continue;
+      const bool right = Fraction(a) > 0;
+      // An accepted typed answer is compared with what the pupil types: it is text, never markup.
+      q.answers.push_back(LineOf(a, notes, type == "shortanswer"));
+      q.right.push_back(right);
+      rightCount += right;
+    }
+    if (type == "shortanswer") {
+      // Only the accepted answers travel; a pupil's wrong answer needs no line.
+      std::vector<ImportedLine> accepted;
+      for (std::size_t i = 0; i < q.answers.size(); ++i)
+        if (q.right[i]) accepted.push_back(std::move(q.answers[i]));
+      q.answers = std::move(accepted);
+      q.right.assign(q.answers.size(), true);
+      q.kind = QuestionKind::TypedAnswer;
+      if (q.answers.empty()) {
+        out.messages.push_back(SkipMessage(q, "пропущен: в нём нет ни одного верного ответа."));
+        continue;
+      }
+    } else {
+      if (rightCount == 0) {
+        out.messages.push_back(SkipMessage(q, "пропущен: ни один ответ не отмечен как верный."));
+        continue;
+      }
+      const std::string single = Content(Child(n, "single"));
+      // Several answers with a share of the mark each make a multiple-choice question whatever "single" says.
+      const bool several = single == "false" || single == "0" || rightCount > 1;
+      q.kind = several ? QuestionKind::MultipleChoice : QuestionKind::SingleChoice;
+    }
+    for (const std::string& note : notes) out.messages.push_back(SkipMessage(q, "— " + note + "."));
+    out.questions.push_back(std::move(q));
+  }
+  return out;
+}
+
+}  // namespace kvizor::interchange

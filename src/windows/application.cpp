@@ -1,0 +1,127 @@
+#include "windows/application.h"
+
+#include <exception>
+
+#include <QMessageBox>
+
+#include "generator/generation.h"
+#include "windows/qt_text.h"
+#include "windows/secondary_windows.h"
+
+namespace kvizor::windows {
+
+KvizorApplication::KvizorApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("KVIZOR"));
+  setApplicationDisplayName(QStringLiteral("KVIZOR"));
+  setApplicationVersion(QStringLiteral("1.8"));
+}
+
+bool KvizorApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    QMessageBox::critical(activeWindow(), QStringLiteral("KVIZOR"), QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    QMessageBox::critical(activeWindow(), QStringLiteral("KVIZOR"), QString::fromUtf8("Неизвестная ошибка."));
+  }
+  return false;
+}
+
+// The file commands are made before the windows they talk to; until a window exists its calls go nowhere.
+class Application::LateWindows : public authoring::SettingsView,
+                                 public authoring::PictureButtons,
+                                 public authoring::ScriptView {
+ public:
+  explicit LateWindows(const authoring::WindowSet& set) : set_(set) {}
+  void WidthsToBoundaries() override {
+    if (set_.settings) set_.settings->WidthsToBoundaries();
+  }
+  void PlaceGradePanel() override {
+    if (set_.settings) set_.settings->PlaceGradePanel();
+  }
+  void ShowProjectName(const std::string& name) override {
+    if (set_.settings) set_.settings->ShowProjectName(name);
+  }
+  void SetProjectFieldsLocked(bool locked) override {
+    if (set_.settings) set_.settings->SetProjectFieldsLocked(locked);
+  }
+  void ShowCurrentFolder(const std::string& folder) override {
+    if (set_.settings) set_.settings->ShowCurrentFolder(folder);
+  }
+  void SetBackgroundCommandsEnabled(bool enabled) override {
+    if (set_.settings) set_.settings->SetBackgroundCommandsEnabled(enabled);
+  }
+  void ReleaseFolderBrowser() override {
+    if (set_.settings) set_.settings->ReleaseFolderBrowser();
+  }
+  void DocumentReplaced() override {
+    if (set_.settings) set_.settings->DocumentReplaced();
+  }
+  void SetPictureCommandsEnabled(bool enabled) override {
+    if (set_.pictures) set_.pictures->SetPictureCommandsEnabled(enabled);
+  }
+  void ShowText(authoring::ScriptText which) override {
+    if (set_.script) set_.script->ShowText(which);
+  }
+  void ScriptTextsChanged() override {
+    if (set_.script) set_.script->ScriptTextsChanged();
+  }
+  void ShowPreview(const std::string& page) override {
+    if (set_.script) set_.script->ShowPreview(page);
+  }
+
+ private:
+  const authoring::WindowSet& set_;
+};
+
+Application::Application(const StartOptions& options)
+    : fonts_(options.fonts ? *options.fonts : SystemFontCatalog()) {
+  port_ = std::make_unique<PageGenerationPort>(fonts_);
+  late_ = std::make_unique<LateWindows>(set_);
+
+  // 1. The main window.
+  model_ = std::make_unique<authoring::MainWindowModel>(doc_, set_);
+  set_.main = model_.get();
+  window_ = std::make_unique<MainWindow>(doc_, *model_, set_, history_, options.server);
+  authoring::FileCommandWindows commandWindows{*window_, *window_, *late_, *late_, *late_, *window_};
+  controller_ = std::make_unique<authoring::ProjectController>(doc_, texts_, fonts_, *port_, commandWindows,
+                                                                options.startFolder);
+  window_->Attach(*controller_);
+  context_ = std::make_unique<WindowContext>(
+      WindowContext{doc_, texts_, fonts_, *controller_, history_, set_, *model_});
+  QWidget* area = window_->WindowsArea();
+
+  // 2. The settings window; the project gets its proposed name.
+  auto settings = MakeSettingsWindow(area, *context_);
+  set_.settings = settings.view;
+  window_->AddSecondaryWindow(authoring::SecondaryWindow::Settings, settings.widget);
+  controller_->Start();
+
+  // 3. The question editor, on question 1, which the fresh document holds already.
+  auto editor = MakeQuestionEditor(area, *context_);
+  set_.editor = editor.view;
+  window_->AddSecondaryWindow(authoring::SecondaryWindow::Editor, editor.widget);
+
+  // 4. The picture editor with the controls of the "Текст" and "Графика" tabs.
+  auto picture = MakePictureEditor(area, window_->TextTabPage(), window_->GraphicsTabPage(), *context_);
+  set_.layout = picture.layout;
+  set_.format = picture.format;
+  set_.pictures = picture.pictures;
+  window_->AddSecondaryWindow(authoring::SecondaryWindow::Layout, picture.widget);
+
+  // 5. The script window; now every editor exists, so the file named at start can be opened.
+  auto script = MakeScriptWindow(area, *context_);
+  set_.script = script.view;
+  window_->AddSecondaryWindow(authoring::SecondaryWindow::Script, script.widget);
+  if (!options.startupPath.empty()) controller_->OpenProject(options.startupPath);
+
+  // 6. The About box is made afresh at every request.
+  window_->Render();
+}
+
+Application::~Application() {
+  // The windows go before the document and the controller they refer to.
+  window_.reset();
+}
+
+}  // namespace kvizor::windows

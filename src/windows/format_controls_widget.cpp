@@ -1,0 +1,187 @@
+#include "windows/format_controls_widget.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+#include "document/cp1251.h"
+#include "windows/color_grid.h"
+
+namespace kvizor::windows {
+namespace {
+QString Text(const std::string& cp1251) { return QString::fromStdString(Cp1251ToUtf8(cp1251)); }
+
+QComboBox* Combo(const char* name, const char* hint, QWidget* parent) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  c->setAccessibleName(name);
+  c->setToolTip(QString::fromUtf8(hint));
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  return c;
+}
+
+void Select(QComboBox* combo, int index, const QString& fallbackText) {
+  const QSignalBlocker block(combo);
+  if (index >= 0 && index < combo->count()) {
+    combo->setCurrentIndex(index);
+  } else {
+    combo->setCurrentIndex(-1);
+    combo->setEditText(fallbackText);
+  }
+  // A name longer than the field shows its beginning.
+  if (combo->lineEdit()) combo->lineEdit()->setCursorPosition(0);
+}
+}  // namespace
+
+UpDownButtons::UpDownButtons(QWidget* parent) : QWidget(parent) {
+  setObjectName("UpDown2");
+  setAccessibleName("UpDown2");
+  setToolTip(QString::fromUtf8("Размер шрифта"));
+  setFocusPolicy(Qt::StrongFocus);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  down_ = new QToolButton(this);
+  down_->setArrowType(Qt::LeftArrow);
+  down_->setAccessibleName("UpDown2 -");
+  up_ = new QToolButton(this);
+  up_->setArrowType(Qt::RightArrow);
+  up_->setAccessibleName("UpDown2 +");
+  for (QToolButton* b : {down_, up_}) {
+    b->setAutoRepeat(true);
+    b->setFixedSize(16, 21);
+    b->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(b);
+  }
+  connect(down_, &QToolButton::clicked, this, [this] { emit stepped(false); });
+  connect(up_, &QToolButton::clicked, this, [this] { emit stepped(true); });
+}
+
+void UpDownButtons::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Up) emit stepped(true);
+  else if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Down) emit stepped(false);
+  else QWidget::keyPressEvent(event);
+}
+
+FormatControlsWidget::FormatControlsWidget(QWidget* parent) : QWidget(parent) {
+  setObjectName("TabText");
+  shrift_ = Combo("Shrift", "Имя шрифта", this);
+  nachert_ = Combo("Nachert", "Начертание шрифта", this);
+  for (const char* s : {"Обычный", "Курсив", "Полужирный", "Полужирный Курсив"}) nachert_->addItem(QString::fromUtf8(s));
+  vyravniv_ = Combo("Vyravniv", "Выравнивание шрифта", this);
+  for (const char* s : {"По левому краю", "По центру", "По правому краю"}) vyravniv_->addItem(QString::fromUtf8(s));
+  razmer_ = new QLineEdit(QStringLiteral("9"), this);
+  razmer_->setObjectName("Razmer");
+  razmer_->setAccessibleName("Razmer");
+  razmer_->setToolTip(QString::fromUtf8("Размер шрифта"));
+  razmer_->setReadOnly(true);
+  upDown_ = new UpDownButtons(this);
+  color_ = new ColorGrid(this);
+  color_->setObjectName("ColorShrift");
+  color_->setAccessibleName("ColorShrift");
+  color_->setToolTip(QString::fromUtf8("Цвет шрифта, цвет фона"));
+  checkBox0_ = new QCheckBox(QString::fromUtf8("Формат по образцу"), this);
+  checkBox0_->setObjectName("CheckBox0");
+  checkBox0_->setAccessibleName("CheckBox0");
+  checkBox0_->setToolTip(QString::fromUtf8("Установить формат по образцу первого вопроса"));
+  // The script font: Kazakh teachers switch their whole test to the Kazakh fonts here.
+  n10_ = new QRadioButton(QString::fromUtf8("Русский шрифт"), this);
+  n10_->setObjectName("N10");
+  n10_->setAccessibleName("N10");
+  n10_->setChecked(true);
+  n11_ = new QRadioButton(QString::fromUtf8("Казахский шрифт"), this);
+  n11_->setObjectName("N11");
+  n11_->setAccessibleName("N11");
+  auto* group = new QButtonGroup(this);
+  group->addButton(n10_);
+  group->addButton(n11_);
+
+  // Places on the tab page around what the main window shows over every text tab: the status line at the
+  // top left, the question navigator below it and the progress bar at the top right.
+  shrift_->setGeometry(104, 30, 138, 22);
+  nachert_->setGeometry(246, 30, 128, 22);
+  vyravniv_->setGeometry(378, 30, 129, 22);
+  razmer_->setGeometry(511, 34, 32, 22);
+  upDown_->setGeometry(543, 34, 34, 22);
+  color_->setGeometry(104, 57, 16 * 17, 20);
+  checkBox0_->setGeometry(390, 58, 190, 20);
+  n10_->setGeometry(104, 81, 140, 18);
+  n11_->setGeometry(250, 81, 160, 18);
+  setMinimumSize(610, 100);
+
+  connect(shrift_, &QComboBox::activated, this, [this](int i) {
+    if (controls_) controls_->FontChosen(i);
+  });
+  connect(nachert_, &QComboBox::activated, this, [this](int i) {
+    if (controls_) controls_->StyleChosen(i);
+  });
+  connect(vyravniv_, &QComboBox::activated, this, [this](int i) {
+    if (controls_) controls_->AlignmentChosen(i);
+  });
+  connect(upDown_, &UpDownButtons::stepped, this, [this](bool up) {
+    if (controls_) controls_->UpDownClicked(up);
+  });
+  connect(color_, &ColorGrid::clicked, this, [this](int fg) {
+    if (controls_) controls_->ColourClicked(fg);
+  });
+  connect(color_, &ColorGrid::changed, this, [this](int, int bg) {
+    if (controls_) controls_->ColourChanged(bg);
+  });
+  connect(checkBox0_, &QCheckBox::toggled, this, [this](bool on) {
+    if (doc_) doc_->CheckBox0 = on;
+  });
+  connect(n10_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on && controls_) controls_->SwitchScriptFont(ScriptFontMode::Russian);
+  });
+  connect(n11_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on && controls_) controls_->SwitchScriptFont(ScriptFontMode::Kazakh);
+  });
+}
+
+void FormatControlsWidget::setControls(authoring::FormatControls* controls, TestDocument* doc) {
+  controls_ = controls;
+  doc_ = doc;
+  if (controls_) setFontList(controls_->FontList());
+}
+
+void FormatControlsWidget::setFontList(const std::vector<std::string>& names) {
+  const QSignalBlocker block(shrift_);
+  shrift_->clear();
+  for (const std::string& n : names) shrift_->addItem(Text(n));
+  shrift_->setEditText(QStringLiteral("Arial"));
+}
+
+void FormatControlsWidget::show(const authoring::FormatControlsState& s) {
+  Select(shrift_, s.shrift, Text(s.shriftText));
+  {
+    const QSignalBlocker block(shrift_);
+    shrift_->setEditText(Text(s.shriftText));
+    shrift_->lineEdit()->setCursorPosition(0);
+  }
+  Select(nachert_, s.nachert, QString());
+  Select(vyravniv_, s.vyravniv, QString());
+  razmer_->setText(Text(s.razmer));
+  {
+    const QSignalBlocker block(color_);
+    color_->setForegroundIndex(s.colorForeground);
+    color_->setBackgroundIndex(s.colorBackground);
+    color_->setBackgroundEnabled(s.backgroundMarkerEnabled);
+  }
+  const QSignalBlocker b10(n10_), b11(n11_);
+  n10_->setChecked(s.scriptFont == ScriptFontMode::Russian);
+  n11_->setChecked(s.scriptFont == ScriptFontMode::Kazakh);
+  if (doc_) {
+    const QSignalBlocker block(checkBox0_);
+    checkBox0_->setChecked(doc_->CheckBox0);
+  }
+}
+
+}  // namespace kvizor::windows

@@ -1,0 +1,711 @@
+#include "windows/main_window.h"
+
+#include "authoring/question_files.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "authoring/command_history.h"
+#include "windows/about_box.h"
+#include "windows/help_window.h"
+#include "windows/qt_text.h"
+#include "windows/server_tab.h"
+#include "windows/up_down.h"
+
+namespace kvizor::windows {
+
+using authoring::MainTab;
+using authoring::PageOption;
+using authoring::ScriptText;
+using authoring::SecondaryWindow;
+
+namespace {
+
+constexpr int kStripWidth = 635;
+constexpr int kStripHeight = 129;
+// Repaints of the progress bar while the thread is busy: no more often than the screen shows frames.
+constexpr int kProgressFrameMs = 16;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+void Name(QWidget* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  w->setAccessibleName(QString::fromLatin1(name));
+}
+
+void Hint(QWidget* w, const char* hint) { w->setToolTip(U(hint)); }
+
+// The banner of the strip: the product name on a navy band, drawn rather than loaded so it scales with
+// the screen.
+QPixmap BannerPixmap(QSize size, qreal ratio) {
+  QPixmap pixmap(size * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient band(0, 0, size.width(), 0);
+  band.setColorAt(0, QColor(0, 0, 96));
+  band.setColorAt(1, QColor(40, 70, 170));
+  p.fillRect(QRect(QPoint(0, 0), size), band);
+  p.setPen(QColor(255, 255, 255, 60));
+  for (int x = -size.height(); x < size.width(); x += 9) p.drawLine(x, size.height(), x + size.height(), 0);
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setBold(true);
+  font.setPixelSize(size.height() - 4);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+  p.setFont(font);
+  const QRect text(QPoint(0, 0), size);
+  p.setPen(QColor(0, 0, 40));
+  p.drawText(text.translated(1, 1), Qt::AlignCenter, QStringLiteral("KVIZOR"));
+  p.setPen(QColor(255, 220, 0));
+  p.drawText(text, Qt::AlignCenter, QStringLiteral("KVIZOR"));
+  return pixmap;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(TestDocument& doc, authoring::MainWindowModel& model, const authoring::WindowSet& windows,
+                       authoring::CommandHistory& history, const ServerOptions& serverOptions, QWidget* parent)
+    : QMainWindow(parent), doc_(doc), model_(model), windows_(windows), history_(history) {
+  setObjectName(QStringLiteral("TForm1"));
+  setAccessibleName(QStringLiteral("TForm1"));
+  setWindowTitle(QStringLiteral("KVIZOR"));
+  // The windows were drawn for an 8-point sans serif; fontconfig gives the desktop's own in its place.
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSize(8);
+  setFont(font);
+  BuildMenus();
+
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* strip = new QWidget(central);
+  strip->setObjectName(QStringLiteral("Strip"));
+  strip->setFixedSize(kStripWidth, kStripHeight);
+  column->addWidget(strip, 0, Qt::AlignLeft);
+  area_ = new QStackedWidget(central);
+  area_->setObjectName(QStringLiteral("SecondaryWindows"));
+  column->addWidget(area_, 1, Qt::AlignLeft | Qt::AlignTop);
+  setCentralWidget(central);
+
+  BuildStrip(strip);
+  server_ = new ServerTab(
+      tabs_->widget(static_cast<int>(MainTab::Server)), strip, serverOptions.port, serverOptions.listenAddress,
+      ServerTab::Hooks{
+          [this] { return controller_ && controller_->SaveVisible(); },
+          [this](int position, int maximum) { model_.SetProgress(position, maximum); },
+          [this]() -> std::optional<std::string> {
+            if (!controller_) return std::nullopt;
+            auto choice = ChooseOpenPath(controller_->CurrentFolder(), kvizor::OpenDialogFilter(),
+                                         authoring::OpenEntry::HtmlPage);
+            // A file chosen with the project file entry changes nothing.
+            if (!choice || choice->entry != authoring::OpenEntry::HtmlPage) return std::nullopt;
+            return choice->path;
+          },
+          [this](std::string& remembered, std::string& folder, std::string& name) {
+            if (controller_) remembered = controller_->RememberedPagePath();
+            folder = doc_.ProjectFolder;
+            name = doc_.NameProject;
+          },
+          [this](const std::string& text) { ShowMessage(text); }});
+
+  model_.SetListener([this] { Render(); }, [this] { ShowProgress(); });
+  progressPainted_.start();
+  // The window stands at the top left corner; the windows below it follow in the same top-level window.
+  move(0, 0);
+  Render();
+}
+
+MainWindow::~MainWindow() { model_.SetListener({}, {}); }
+
+void MainWindow::Attach(authoring::ProjectController& controller) { controller_ = &controller; }
+
+QWidget* MainWindow::WindowsArea() const { return area_; }
+
+QWidget* MainWindow::VisibleSecondaryWindow() const { return area_->currentWidget(); }
+
+void MainWindow::AddSecondaryWindow(SecondaryWindow which, QWidget* window) {
+  secondary_[static_cast<int>(which)] = window;
+  area_->addWidget(window);
+  Render();
+}
+
+// ----- building ---------------------------------------------------------------------------------------
+
+void MainWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(U("Файл"));
+  file->setObjectName(QStringLiteral("MenuFile"));
+  auto item = [this](QMenu* menu, const char* name, const char* caption, QStyle::StandardPixmap icon) {
+    QAction* a = menu->addAction(style()->standardIcon(icon), U(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+  };
+  QAction* menuNew = item(file, "MenuNewFile", "Новый", QStyle::SP_FileIcon);
+  QAction* menuOpen = item(file, "MenuOpen", "Открыть", QStyle::SP_DialogOpenButton);
+  QAction* menuImport = item(file, "MenuImport", "Импорт…", QStyle::SP_ArrowDown);
+  QAction* menuExport = item(file, "MenuExport", "Экспорт…", QStyle::SP_ArrowUp);
+  menuSave_ = item(file, "MenuSave", "Сохранить", QStyle::SP_DialogSaveButton);
+  menuSaveAs_ = item(file, "MenuSaveAs", "Сохранить как", QStyle::SP_DriveFDIcon);
+  QAction* menuExit = item(file, "MenuExit", "Выход", QStyle::SP_DialogCloseButton);
+  menuNew->setShortcut(QKeySequence::New);
+  menuOpen->setShortcut(QKeySequence::Open);
+  menuSave_->setShortcut(QKeySequence::Save);
+
+  // The test menu is kept for the script-font items of the format controls; it is never shown.
+  menuTest_ = menuBar()->addMenu(U("Тест"));
+  menuTest_->setObjectName(QStringLiteral("N6"));
+  for (int i = 0; i < 5; ++i) menuTest_->addAction(QString());
+  menuTest_->addSeparator();
+  menuTest_->addAction(U("Русский шрифт"))->setObjectName(QStringLiteral("N10"));
+  menuTest_->addAction(U("Казахский шрифт"))->setObjectName(QStringLiteral("N11"));
+  menuTest_->menuAction()->setVisible(false);
+
+  QMenu* help = menuBar()->addMenu(U("Справка"));
+  help->setObjectName(QStringLiteral("MenuHelp"));
+  QAction* contents = item(help, "MenuContents", "Содержание", QStyle::SP_DialogHelpButton);
+  contents->setShortcut(QKeySequence::HelpContents);
+  QAction* about = item(help, "MenuAbout", "О проограмме", QStyle::SP_MessageBoxInformation);
+
+  connect(menuNew, &QAction::triggered, this, [this] {
+    if (controller_) controller_->New();
+    Render();
+  });
+  connect(menuOpen, &QAction::triggered, this, [this] {
+    if (controller_) controller_->Open();
+    Render();
+  });
+  connect(menuImport, &QAction::triggered, this, [this] { ImportQuestions(); });
+  connect(menuExport, &QAction::triggered, this, [this] { ExportQuestions(); });
+  connect(menuSave_, &QAction::triggered, this, [this] {
+    if (controller_) controller_->Save();
+    Render();
+  });
+  connect(menuSaveAs_, &QAction::triggered, this, [this] {
+    if (controller_) controller_->SaveAs();
+    Render();
+  });
+  connect(menuExit, &QAction::triggered, this, [this] { Exit(); });
+  connect(contents, &QAction::triggered, this, [this] { OpenHelp(); });
+  connect(about, &QAction::triggered, this, [this] { OpenAbout(); });
+
+  // The one history of undoable changes, whichever window made them.
+  auto* undo = new QAction(this);
+  undo->setObjectName(QStringLiteral("Undo"));
+  undo->setShortcut(QKeySequence::Undo);
+  undo->setShortcutContext(Qt::ApplicationShortcut);
+  connect(undo, &QAction::triggered, this, [this] {
+    if (history_.Undo()) Render();
+  });
+  addAction(undo);
+  auto* redo = new QAction(this);
+  redo->setObjectName(QStringLiteral("Redo"));
+  redo->setShortcut(QKeySequence::Redo);
+  redo->setShortcutContext(Qt::ApplicationShortcut);
+  connect(redo, &QAction::triggered, this, [this] {
+    if (history_.Redo()) Render();
+  });
+  addAction(redo);
+}
+
+void MainWindow::BuildStrip(QWidget* strip) {
+  tabs_ = new QTabWidget(strip);
+  Name(tabs_, "TabControl1");
+  Hint(tabs_, "Выбор режима");
+  tabs_->setGeometry(0, 0, kStripWidth, kStripHeight);
+  tabs_->tabBar()->setExpanding(false);
+  tabs_->tabBar()->setUsesScrollButtons(false);
+  tabs_->setDocumentMode(false);
+  // Six captions with their widening spaces must end before the banner.
+  tabs_->setStyleSheet(QStringLiteral(
+      "QTabWidget::pane { border: 1px solid palette(mid); top: -1px; background: palette(window); }"
+      "QTabBar::tab { border: 1px solid palette(mid); border-bottom: none; border-top-left-radius: 3px;"
+      " border-top-right-radius: 3px; padding: 2px 3px 3px 3px; margin-right: -1px;"
+      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 palette(light), stop:1 palette(button)); }"
+      "QTabBar::tab:selected { background: palette(window); margin-top: 0px; }"
+      "QTabBar::tab:!selected { margin-top: 2px; }"));
+  const char* captions[] = {"Настройка", "Данные      ", "Текст        ", "Графика     ", " Скрипт         ",
+                            " Сервер        "};
+  const char* pageNames[] = {"TabSheetSettings", "TabSheetData", "TabSheetText", "TabSheetGraphics",
+                             "TabSheetScript", "TabSheetServer"};
+  QWidget* pages[6];
+  for (int i = 0; i < 6; ++i) {
+    pages[i] = new QWidget;
+    Name(pages[i], pageNames[i]);
+    tabs_->addTab(pages[i], U(captions[i]));
+  }
+  textPage_ = pages[2];
+  graphicsPage_ = pages[3];
+  BuildSettingsTab(pages[0]);
+  BuildDataTab(pages[1]);
+  BuildScriptTab(pages[4]);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    model_.ChangeTab(static_cast<MainTab>(index));
+  });
+
+  // Outside the tabs, over them.
+  panelVoprTek_ = new QFrame(strip);
+  Name(panelVoprTek_, "PanelVoprTek");
+  panelVoprTek_->setGeometry(8, 70, 92, 28);
+  voprTek_ = new QLineEdit(panelVoprTek_);
+  Name(voprTek_, "VoprTek");
+  Hint(voprTek_, "Номер текущего вопроса");
+  voprTek_->setReadOnly(true);
+  voprTek_->setAlignment(Qt::AlignCenter);
+  voprTek_->setGeometry(2, 2, 48, 24);
+  upDown1_ = new UpDown(Qt::Horizontal, 1, kMaxQuestions, panelVoprTek_);
+  Name(upDown1_, "UpDown1");
+  Hint(upDown1_, "Выбор номера текущего вопроса");
+  upDown1_->UpButton()->setAccessibleName(U("UpDown1 вперёд"));
+  upDown1_->DownButton()->setAccessibleName(U("UpDown1 назад"));
+  upDown1_->setGeometry(52, 2, 38, 24);
+  connect(upDown1_, &UpDown::Clicked, this, [this](int position, bool) { model_.Navigate(position); });
+
+  panel3_ = new QFrame(strip);
+  Name(panel3_, "Panel3");
+  static_cast<QFrame*>(panel3_)->setFrameShape(QFrame::StyledPanel);
+  panel3_->setGeometry(5, 27, 420, 20);
+  label1_ = new QLabel(panel3_);
+  Name(label1_, "Label1");
+  label1_->setGeometry(4, 1, 412, 18);
+
+  progressBar_ = new QProgressBar(strip);
+  Name(progressBar_, "ProgressBar1");
+  Hint(progressBar_, "Индикатор прогресса");
+  progressBar_->setGeometry(511, 37, 108, 15);
+  progressBar_->setRange(0, 100);
+  progressBar_->setValue(0);
+  progressBar_->setTextVisible(false);
+
+  auto* panel2 = new QFrame(strip);
+  Name(panel2, "Panel2");
+  panel2->setGeometry(431, 2, 203, 18);
+  auto* image1 = new QLabel(panel2);
+  Name(image1, "Image1");
+  image1->setGeometry(0, 0, 203, 18);
+  image1->setPixmap(BannerPixmap(QSize(203, 18), devicePixelRatioF()));
+}
+
+void MainWindow::BuildSettingsTab(QWidget* page) {
+  msgZagolovok_ = new QLabel(page);
+  Name(msgZagolovok_, "MsgZagolovok");
+  msgZagolovok_->setAlignment(Qt::AlignCenter);
+  msgZagolovok_->setGeometry(40, 14, 460, 18);
+
+  phraseEdits_ = new QStackedWidget(page);
+  phraseEdits_->setGeometry(40, 38, 460, 31);
+  const char* names[] = {"Zagolovok", "ZagolovokTime", "ZagolovokError", "ZagolovokTrue", "ZagolovokIndexFile"};
+  QFont font(QStringLiteral("Times New Roman"));
+  font.setBold(true);
+  font.setPixelSize(21);
+  for (int i = 0; i < 5; ++i) {
+    auto* edit = new QLineEdit;
+    Name(edit, names[i]);
+    Hint(edit, "Текст ключевых фраз");
+    edit->setFont(font);
+    phraseEdit_[i] = edit;
+    phraseEdits_->addWidget(edit);
+    connect(edit, &QLineEdit::textEdited, this, [this, i, edit](const QString& text) {
+      std::string& stored = authoring::PhraseText(doc_.Phrases, static_cast<authoring::KeyPhrase>(i));
+      if (auto core = Core(text)) {
+        stored = *core;
+      } else {
+        // A character the page's code page lacks would be lost in the page: the phrase stays as it was.
+        const int cursor = edit->cursorPosition();
+        edit->setText(Q(stored));
+        edit->setCursorPosition(cursor > 0 ? cursor - 1 : 0);
+        QApplication::beep();
+      }
+    });
+  }
+  zagolovokNext_ = new UpDown(Qt::Vertical, 0, 5, page);
+  Name(zagolovokNext_, "ZagolovokNext");
+  Hint(zagolovokNext_, "Выбор ключевых фраз");
+  zagolovokNext_->UpButton()->setAccessibleName(U("ZagolovokNext вверх"));
+  zagolovokNext_->DownButton()->setAccessibleName(U("ZagolovokNext вниз"));
+  zagolovokNext_->setGeometry(503, 38, 19, 31);
+  connect(zagolovokNext_, &UpDown::Clicked, this, [this](int, bool up) { model_.StepPhraseSelector(up); });
+
+  auto* reset = new QPushButton(U("Сброс"), page);
+  Name(reset, "Reset");
+  Hint(reset, "Установить ключевын фразы по умолчанию");
+  reset->setGeometry(530, 41, 75, 25);
+  connect(reset, &QPushButton::clicked, this, [this] { model_.ResetPhrases(); });
+}
+
+void MainWindow::BuildDataTab(QWidget* page) {
+  checkBoxAddVopr_ = new QCheckBox(U("Запретить изменение количества вопросов"), page);
+  Name(checkBoxAddVopr_, "CheckBoxAddVopr");
+  Hint(checkBoxAddVopr_, "Не вводить новые вопросы");
+  checkBoxAddVopr_->setGeometry(8, 8, 306, 20);
+  connect(checkBoxAddVopr_, &QCheckBox::toggled, this, [this](bool on) { doc_.CheckBoxAddVopr = on; });
+
+  auto* label17 = new QLabel(U("На данный момент всего вопросов:"), page);
+  Name(label17, "Label17");
+  label17->setWordWrap(true);
+  label17->setGeometry(104, 38, 130, 34);
+  voprMax_ = new QLabel(page);
+  Name(voprMax_, "VoprMax");
+  Hint(voprMax_, "Всего вопросов");
+  QFont bold = voprMax_->font();
+  bold.setBold(true);
+  voprMax_->setFont(bold);
+  voprMax_->setGeometry(238, 46, 50, 18);
+
+  auto* kinds = new QGroupBox(page);
+  Name(kinds, "GroupBoxKind");
+  Hint(kinds, "Варианты тестирования");
+  kinds->setGeometry(318, 2, 180, 92);
+  const char* names[] = {"RBSelect1", "RBSelect2", "RBSelect3"};
+  const char* captions[] = {"единственный ответ", "несколько ответов", "строка ответа"};
+  const char* hints[] = {"Открытый тест: для единственного выбора", "Открытый тест: для множественного выбора",
+                         "Закрытый тест: для ввода ответа"};
+  for (int i = 0; i < 3; ++i) {
+    auto* b = new QRadioButton(U(captions[i]), kinds);
+    Name(b, names[i]);
+    Hint(b, hints[i]);
+    b->setGeometry(10, 10 + i * 26, 170, 22);
+    b->installEventFilter(this);
+    kindButton_[i] = b;
+    // Choosing with the keyboard only selects the button; the kind changes on a mouse release over it.
+    connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) model_.KindButtonChosen(static_cast<QuestionKind>(i + 1));
+    });
+  }
+
+  auto* del = new QPushButton(U("Удалить"), page);
+  Name(del, "Delete");
+  Hint(del, "Удалить последний вопрос");
+  del->setGeometry(509, 50, 108, 27);
+  connect(del, &QPushButton::clicked, this, [this] { model_.Delete(); });
+}
+
+void MainWindow::BuildScriptTab(QWidget* page) {
+  struct Box {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    PageOption option;
+  };
+  const Box boxes[] = {
+      {"CBError", "ошибки", "Показывать количество ошибок во время ответа", PageOption::CBError},
+      {"CBNoRnd", "послед.", "Последовательный вывод вопросов (не случайный)", PageOption::CBNoRnd},
+      {"CBIndicator", "индикат.", "Индикатор успешности ответов в конце теста", PageOption::CBIndicator},
+      {"CBWordWrap", "строка", "Вывод оценки в несколько строк", PageOption::CBWordWrap},
+  };
+  for (int i = 0; i < 4; ++i) {
+    auto* c = new QCheckBox(U(boxes[i].caption), page);
+    Name(c, boxes[i].name);
+    Hint(c, boxes[i].hint);
+    c->setGeometry(8, 4 + i * 24, 90, 20);
+    const PageOption option = boxes[i].option;
+    connect(c, &QCheckBox::toggled, this, [this, option](bool on) { model_.SetPageOption(option, on); });
+    option_[i] = c;
+  }
+
+  struct System {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    PageSystem system;
+  };
+  const System systems[] = {
+      {"RBSystem4", "DHTML IE5 JScript unicode", "Динамическая страница с зашифрованными данными", PageSystem::RBSystem4},
+      {"RBSystem3", "DHTML IE5 JScript ascii", "Динамическая страница с незашифрованными данными", PageSystem::RBSystem3},
+      {"RBSystem1", "HTML IE5 VBScript ascii", "Последовательный тест на одной странице для IE5", PageSystem::RBSystem1},
+      {"RBSystem2", "HTML IE3 VBScript ascii", "Последовательный тест на одной странице для IE3", PageSystem::RBSystem2},
+  };
+  auto* systemFrame = new QGroupBox(page);
+  Name(systemFrame, "GroupBoxSystem");
+  systemFrame->setGeometry(100, 0, 210, 102);
+  for (int i = 0; i < 4; ++i) {
+    auto* r = new QRadioButton(U(systems[i].caption), systemFrame);
+    Name(r, systems[i].name);
+    Hint(r, systems[i].hint);
+    r->setGeometry(8, 4 + i * 24, 196, 20);
+    const PageSystem system = systems[i].system;
+    connect(r, &QRadioButton::toggled, this, [this, system](bool on) {
+      if (on) model_.ChoosePageSystem(system);
+    });
+    system_[i] = r;
+  }
+
+  auto* viewFrame = new QGroupBox(page);
+  Name(viewFrame, "GroupBoxView");
+  viewFrame->setGeometry(316, 0, 180, 102);
+  viewGroup_ = new QButtonGroup(this);
+  const char* names[] = {"RadioButton3", "RadioButton2", "RadioButton1"};
+  const char* captions[] = {"скрипт для страницы", "код для сохранения", "сводные данные"};
+  const ScriptText texts[] = {ScriptText::PageScript, ScriptText::PackedCode, ScriptText::SummaryText};
+  for (int i = 0; i < 3; ++i) {
+    auto* r = new QRadioButton(U(captions[i]), viewFrame);
+    Name(r, names[i]);
+    r->setGeometry(8, 8 + i * 28, 166, 22);
+    viewGroup_->addButton(r);
+    const ScriptText which = texts[i];
+    connect(r, &QRadioButton::clicked, this, [this, which] { model_.ChooseView(which); });
+    view_[i] = r;
+  }
+
+  auto* generation = new QPushButton(U("Генерация"), page);
+  Name(generation, "Generation");
+  generation->setGeometry(509, 50, 108, 27);
+  connect(generation, &QPushButton::clicked, this, [this] {
+    if (controller_) controller_->Generate();
+    Render();
+  });
+}
+
+// ----- rendering ----------------------------------------------------------------------------------------
+
+void MainWindow::RenderPhrases() {
+  const authoring::KeyPhraseSelector& phrases = model_.Phrases();
+  msgZagolovok_->setText(Q(phrases.Message()));
+  zagolovokNext_->SetMaximum(phrases.Maximum());
+  zagolovokNext_->SetPosition(phrases.Position());
+  phraseEdits_->setCurrentIndex(static_cast<int>(phrases.Front()));
+  for (int i = 0; i < 5; ++i) {
+    const QString text = Q(authoring::PhraseText(doc_.Phrases, static_cast<authoring::KeyPhrase>(i)));
+    if (phraseEdit_[i]->text() != text) phraseEdit_[i]->setText(text);
+  }
+}
+
+void MainWindow::Render() {
+  const authoring::MainWindowView& v = model_.View();
+  setWindowTitle(Q(v.caption));
+  menuSave_->setVisible(v.saveVisible);
+  menuSaveAs_->setVisible(v.saveAsVisible);
+
+  if (tabs_->currentIndex() != static_cast<int>(v.tab)) {
+    QSignalBlocker block(tabs_);
+    tabs_->setCurrentIndex(static_cast<int>(v.tab));
+  }
+  if (QWidget* w = secondary_[static_cast<int>(v.visibleWindow)]) area_->setCurrentWidget(w);
+
+  panelVoprTek_->setVisible(v.navigatorVisible);
+  voprTek_->setText(QString::number(doc_.VoprTek));
+  upDown1_->SetPosition(v.navigatorPosition);
+  panel3_->setVisible(v.statusPanelVisible);
+  label1_->setText(Q(v.statusText));
+  if (server_) server_->SetIndicatorVisible(v.serverIndicatorVisible);
+
+  RenderPhrases();
+
+  {
+    QSignalBlocker block(checkBoxAddVopr_);
+    checkBoxAddVopr_->setChecked(doc_.CheckBoxAddVopr);
+  }
+  voprMax_->setText(QString::number(doc_.VoprMax));
+  for (int i = 0; i < 3; ++i) {
+    QSignalBlocker block(kindButton_[i]);
+    kindButton_[i]->setChecked(static_cast<int>(v.kindButton) == i + 1);
+  }
+
+  const bool checked[] = {doc_.Output.CBError, doc_.Output.CBNoRnd, doc_.Output.CBIndicator, doc_.Output.CBWordWrap};
+  const bool enabled[] = {v.options.cbError, v.options.cbNoRnd, v.options.cbIndicator, v.options.cbWordWrap};
+  for (int i = 0; i < 4; ++i) {
+    QSignalBlocker block(option_[i]);
+    option_[i]->setChecked(checked[i]);
+    option_[i]->setEnabled(enabled[i]);
+  }
+  const PageSystem systems[] = {PageSystem::RBSystem4, PageSystem::RBSystem3, PageSystem::RBSystem1,
+                                PageSystem::RBSystem2};
+  for (int i = 0; i < 4; ++i) {
+    QSignalBlocker block(system_[i]);
+    system_[i]->setChecked(doc_.Output.System == systems[i]);
+  }
+  const ScriptText texts[] = {ScriptText::PageScript, ScriptText::PackedCode, ScriptText::SummaryText};
+  // While the preview is in front none of the three stays selected, which an exclusive group forbids.
+  viewGroup_->setExclusive(false);
+  for (int i = 0; i < 3; ++i) view_[i]->setChecked(v.viewButton && *v.viewButton == texts[i]);
+  viewGroup_->setExclusive(true);
+
+  ShowProgress();
+}
+
+void MainWindow::ShowProgress() {
+  const authoring::MainWindowView& v = model_.View();
+  if (progressBar_->maximum() != v.progressMaximum) progressBar_->setRange(0, v.progressMaximum);
+  if (progressBar_->value() == v.progressPosition) return;
+  progressBar_->setValue(v.progressPosition);
+  // A long layout or generation runs on this thread: the bar is painted at once, but only as often as
+  // the screen can show it, so the work does not spend its time repainting.
+  if (progressPainted_.elapsed() >= kProgressFrameMs || v.progressPosition == 0) {
+    progressBar_->repaint();
+    progressPainted_.restart();
+  }
+}
+
+// ----- events -------------------------------------------------------------------------------------------
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  for (int i = 0; i < 3; ++i) {
+    if (watched != kindButton_[i]) continue;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonPress) {
+      pressedKind_ = i;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      if (pressedKind_ == i && kindButton_[i]->rect().contains(mouse->position().toPoint()))
+        model_.KindButtonReleased(static_cast<QuestionKind>(i + 1));
+      pressedKind_ = -1;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::Exit() {
+  if (!controller_ || controller_->Exit()) close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (controller_ && !controller_->MainWindowClosing()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void MainWindow::OpenHelp() {
+  if (!ShowHelpContents(this)) ShowMessage(Win("Извините, файл справочной системы отсутствует."));
+}
+
+void MainWindow::OpenAbout() {
+  // A fresh box at every request: credits hidden and the slide idle.
+  AboutBox box(this);
+  box.exec();
+}
+
+// ----- the file commands' windows -----------------------------------------------------------------------
+
+authoring::Answer MainWindow::Ask(const authoring::QuestionBox& question) {
+  QMessageBox box(QMessageBox::Question, Q(question.title), Q(question.text), QMessageBox::NoButton, this);
+  box.setObjectName(QStringLiteral("QuestionBox"));
+  QPushButton* yes = box.addButton(U("Да"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(U("Нет"), QMessageBox::NoRole);
+  QPushButton* cancel = question.withCancel ? box.addButton(U("Отмена"), QMessageBox::RejectRole) : nullptr;
+  yes->setObjectName(QStringLiteral("Yes"));
+  no->setObjectName(QStringLiteral("No"));
+  if (cancel) cancel->setObjectName(QStringLiteral("Cancel"));
+  box.setDefaultButton(yes);
+  box.setEscapeButton(cancel ? cancel : no);
+  box.exec();
+  if (box.clickedButton() == yes) return authoring::Answer::Yes;
+  if (cancel && box.clickedButton() == cancel) return authoring::Answer::Cancel;
+  return authoring::Answer::No;
+}
+
+void MainWindow::ImportQuestions() {
+  const std::string start = controller_ ? controller_->CurrentFolder() : std::string();
+  QFileDialog dialog(this, U("Импорт вопросов"), QPath(start),
+                     QtNameFilters(authoring::ImportDialogFilter()).join(QStringLiteral(";;")));
+  dialog.setObjectName(QStringLiteral("ImportDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const auto report = authoring::ImportQuestionFile(doc_, dialog.selectedFiles().first().toStdString(), history_, [this] {
+    model_.DocumentReplaced();
+    Render();
+  });
+  ShowMessage(authoring::ImportSummary(report));
+}
+
+void MainWindow::ExportQuestions() {
+  const std::string start = controller_ ? controller_->CurrentFolder() : std::string();
+  QFileDialog dialog(this, U("Экспорт вопросов"), QPath(start),
+                     QtNameFilters(authoring::ExportDialogFilter()).join(QStringLiteral(";;")));
+  dialog.setObjectName(QStringLiteral("ExportDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QStringLiteral("gift"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  // The question being typed belongs to the test once it goes anywhere, as on a save.
+  CommitCurrentQuestion(doc_);
+  if (Status failed = authoring::ExportQuestionFile(doc_, dialog.selectedFiles().first().toStdString()))
+    ShowMessage(Win("Извините, вопросы не выгружены: ") + Utf8ToCp1251Lossy(failed->Describe()));
+  Render();
+}
+
+std::optional<std::string> MainWindow::ChooseSavePath(const std::string& startFolderUtf8,
+                                                      const std::string& filterCp1251) {
+  QFileDialog dialog(this, U("Сохранить как"), QPath(startFolderUtf8), QtNameFilters(filterCp1251).join(QStringLiteral(";;")));
+  dialog.setObjectName(QStringLiteral("SaveDialog1"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // The command adds the extension itself when the name lacks it.
+  dialog.setDefaultSuffix(QStringLiteral("qtx"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first().toStdString();
+}
+
+std::optional<authoring::OpenChoice> MainWindow::ChooseOpenPath(const std::string& startFolderUtf8,
+                                                                const std::string& filterCp1251,
+                                                                authoring::OpenEntry preselected) {
+  const QStringList names = QtNameFilters(filterCp1251);
+  QFileDialog dialog(this, U("Открыть"), QPath(startFolderUtf8), names.join(QStringLiteral(";;")));
+  dialog.setObjectName(QStringLiteral("OpenDialog1"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  const int entry = preselected == authoring::OpenEntry::HtmlPage ? 1 : 0;
+  if (entry < names.size()) dialog.selectNameFilter(names[entry]);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  authoring::OpenChoice choice;
+  choice.path = dialog.selectedFiles().first().toStdString();
+  choice.entry = names.indexOf(dialog.selectedNameFilter()) == 1 ? authoring::OpenEntry::HtmlPage
+                                                                 : authoring::OpenEntry::ProjectFile;
+  return choice;
+}
+
+void MainWindow::ShowMessage(const std::string& textCp1251) {
+  QMessageBox box(QMessageBox::Information, QStringLiteral("KVIZOR"), Q(textCp1251), QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("MessageBox"));
+  box.exec();
+}
+
+void MainWindow::DocumentReplaced() {
+  // A reset or loaded test has nothing the old steps could be undone into.
+  history_.Clear();
+  model_.DocumentReplaced();
+}
+
+void MainWindow::ShowPreview(const std::string& pagePathUtf8) {
+  model_.PreviewShown();
+  if (windows_.script) windows_.script->ShowPreview(pagePathUtf8);
+}
+
+void MainWindow::ResetServerPanel() {
+  if (server_) server_->ResetForNewProject();
+}
+
+void MainWindow::MatchServerInsertToOpen() {
+  if (server_) server_->OnProjectOpened();
+}
+
+void MainWindow::StopWebServer() {
+  if (server_) server_->Stop();
+}
+
+}  // namespace kvizor::windows

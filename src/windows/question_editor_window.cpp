@@ -1,0 +1,188 @@
+#include "windows/question_editor_window.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPalette>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "document/cp1251.h"
+#include "windows/secondary_windows.h"
+
+namespace kvizor::windows {
+namespace {
+
+using authoring::FieldColour;
+using authoring::MarkCheck;
+
+QString ToScreen(const std::string& cp1251) { return QString::fromStdString(Cp1251ToUtf8(cp1251)); }
+
+constexpr int kFieldHeight = 33;
+constexpr int kFieldFontPoints = 16;
+// The answer rows: line k (1..5) stands at this top, its button at the left, its mark inside the button.
+int RowTop(int k) { return 80 + 40 * (k - 1); }
+
+QColor ColourOf(FieldColour colour) {
+  switch (colour) {
+    case FieldColour::Window: return QApplication::palette().color(QPalette::Base);
+    case FieldColour::Menu: return QApplication::palette("QMenu").color(QPalette::Window);
+    case FieldColour::ButtonFace: return QApplication::palette().color(QPalette::Button);
+  }
+  return QApplication::palette().color(QPalette::Base);
+}
+
+void Name(QWidget* w, const QString& name) {
+  w->setObjectName(name);
+  w->setAccessibleName(name);
+}
+
+}  // namespace
+
+TForm3::TForm3(QWidget* parent, TestDocument& doc, authoring::CommandHistory& history,
+               authoring::MainWindowServices& main)
+    : QWidget(parent), editor_(doc, history, main) {
+  // The main window tells the windows below it apart by their captions.
+  setObjectName(QStringLiteral("Данные"));
+  setAccessibleName(QStringLiteral("TForm3"));
+  setWindowTitle(QStringLiteral("Данные"));
+  setFixedSize(632, 282);
+  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+
+  auto* bevel = new QFrame(this);
+  Name(bevel, QStringLiteral("Bevel13"));
+  bevel->setFrameShape(QFrame::Panel);
+  bevel->setFrameShadow(QFrame::Raised);
+  bevel->setGeometry(0, 3, 633, 278);
+
+  auto* questionLabel = new QLabel(QStringLiteral("Строка вопроса:"), this);
+  Name(questionLabel, QStringLiteral("Label1"));
+  questionLabel->move(8, 8);
+  questionLabel->adjustSize();
+  answerLabel_ = new QLabel(ToScreen(editor_.AnswerLabel()), this);
+  Name(answerLabel_, QStringLiteral("Label12"));
+  answerLabel_->move(8, 64);
+  answerLabel_->setMinimumWidth(200);
+
+  for (int i = 0; i < kLinesPerQuestion; ++i) {
+    auto* field = new LineField(this, editor_, i);
+    if (i == 0) field->setGeometry(10, 24, 615, kFieldHeight);
+    else field->setGeometry(45, RowTop(i), 580, kFieldHeight);
+    fields_[static_cast<std::size_t>(i)] = field;
+  }
+  for (int k = 1; k <= kMaxAnswerLines; ++k) {
+    auto* button = new QPushButton(this);
+    Name(button, QStringLiteral("Button%1").arg(k));
+    button->setGeometry(8, RowTop(k), 33, 33);
+    connect(button, &QPushButton::clicked, this, [this, k] { editor_.ButtonAllClick(k); });
+    buttons_[static_cast<std::size_t>(k - 1)] = button;
+  }
+  // The marks stand inside their buttons, so they are made after them to lie on top.
+  for (int k = 1; k <= kMaxAnswerLines; ++k) {
+    auto* radio = new QRadioButton(this);
+    Name(radio, QStringLiteral("RadioButton%1").arg(k));
+    radio->setGeometry(16, RowTop(k) + 8, 17, 17);
+    radio->setCursor(Qt::PointingHandCursor);
+    radio->setAutoExclusive(false);  // the editor decides which one is checked, also none
+    connect(radio, &QRadioButton::clicked, this, [this, k] {
+      editor_.RadioButtonAllClick(k);
+      StateChanged();
+    });
+    radios_[static_cast<std::size_t>(k - 1)] = radio;
+
+    auto* check = new QCheckBox(this);
+    Name(check, QStringLiteral("CheckBox%1").arg(k));
+    check->setGeometry(16, RowTop(k) + 8, 17, 17);
+    check->setCursor(Qt::PointingHandCursor);
+    check->setTristate(false);
+    // A click by mouse or by the space key: both change the mark, so both change the stored answer.
+    connect(check, &QCheckBox::clicked, this, [this, k] {
+      editor_.CheckBoxAllMouseUp(k);
+      StateChanged();
+    });
+    checks_[static_cast<std::size_t>(k - 1)] = check;
+  }
+  for (int i = 0; i + 1 < kLinesPerQuestion; ++i) setTabOrder(fields_[i], fields_[i + 1]);
+
+  editor_.SetWidgets(this);
+  StateChanged();
+  for (int i = 0; i < kLinesPerQuestion; ++i)
+    fields_[static_cast<std::size_t>(i)]->ShowText(ToScreen(editor_.LineText(i)), 0);
+}
+
+TForm3::~TForm3() { editor_.SetWidgets(nullptr); }
+
+void TForm3::ShowLineText(int line, const std::string& text, std::size_t caret) {
+  if (line < 0 || line >= kLinesPerQuestion) return;
+  fields_[static_cast<std::size_t>(line)]->ShowText(ToScreen(text), static_cast<int>(caret));
+}
+
+void TForm3::PlaceCaret(int line, std::size_t caret) {
+  if (line < 0 || line >= kLinesPerQuestion) return;
+  fields_[static_cast<std::size_t>(line)]->setCursorPosition(static_cast<int>(caret));
+}
+
+void TForm3::ShowMessage(const std::string& text) {
+  const QString message = ToScreen(text);
+  if (messageSink_) {
+    messageSink_(message);
+    return;
+  }
+  // Shown once the event that was refused is through, and one at a time: a held key repeats its refusal
+  // faster than anyone can read it.
+  if (boxOpen_) return;
+  boxOpen_ = true;
+  QTimer::singleShot(0, this, [this, message] { ShowBox(message); });
+}
+
+void TForm3::ShowBox(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, this);
+  box.exec();
+  boxOpen_ = false;
+}
+
+void TForm3::StateChanged() {
+  const QFont fieldFont(ToScreen(editor_.FieldFontName()), kFieldFontPoints);
+  for (int i = 0; i < kLinesPerQuestion; ++i) {
+    LineField* field = fields_[static_cast<std::size_t>(i)];
+    const authoring::LineFieldState& state = editor_.Field(i);
+    const QString name = QString::fromStdString(editor_.FieldName(i));
+    if (field->objectName() != name) Name(field, name);
+    if (field->font() != fieldFont) field->setFont(fieldFont);
+    field->setEnabled(state.enabled);
+    QPalette palette = field->palette();
+    const QColor colour = ColourOf(state.colour);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      palette.setColor(group, QPalette::Base, colour);
+    field->setPalette(palette);
+  }
+  for (int k = 1; k <= kMaxAnswerLines; ++k) {
+    const authoring::MarkState& r = editor_.Radio(k);
+    QRadioButton* radio = radios_[static_cast<std::size_t>(k - 1)];
+    {
+      const QSignalBlocker block(radio);
+      radio->setChecked(r.check == MarkCheck::Checked);
+    }
+    radio->setEnabled(r.enabled);
+    radio->setVisible(r.visible);
+
+    const authoring::MarkState& c = editor_.Check(k);
+    QCheckBox* check = checks_[static_cast<std::size_t>(k - 1)];
+    {
+      const QSignalBlocker block(check);
+      check->setCheckState(c.check == MarkCheck::Checked   ? Qt::Checked
+                           : c.check == MarkCheck::Grayed ? Qt::PartiallyChecked
+                                                          : Qt::Unchecked);
+    }
+    check->setEnabled(c.enabled);
+    check->setVisible(c.visible);
+  }
+  answerLabel_->setText(ToScreen(editor_.AnswerLabel()));
+}
+
+MadeWindow<authoring::QuestionEditorView> MakeQuestionEditor(QWidget* parent, const WindowContext& context) {
+  auto* window = new TForm3(parent, context.doc, context.history, context.main);
+  return {window, window};
+}
+
+}  // namespace kvizor::windows

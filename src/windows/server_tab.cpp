@@ -1,0 +1,265 @@
+#include "windows/server_tab.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "browser/layer.h"
+#include "server/host_names.h"
+#include "server/web_server.h"
+#include "windows/qt_text.h"
+
+namespace kvizor::windows {
+namespace {
+
+// The five indicator pictures, 29 by 29: a plug for "not connected", arrows for reading and writing.
+QPixmap IndicatorPixmap(server::IndicatorPicture picture) {
+  QPixmap pixmap(29, 29);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  auto arrow = [&p](QPointF from, QPointF to, QColor colour) {
+    p.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(from, to);
+    const QPointF d = (to - from) / 3.0;
+    const QPointF n(-d.y(), d.x());
+    p.setBrush(colour);
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(QPolygonF{to + d * 0.2, to - d + n * 0.8, to - d - n * 0.8});
+  };
+  // A small screen in every picture: the server's machine.
+  p.setPen(QPen(QColor(60, 60, 60), 1));
+  p.setBrush(QColor(220, 225, 235));
+  p.drawRoundedRect(QRectF(7.5, 9.5, 14, 10), 1.5, 1.5);
+  switch (picture) {
+    case server::IndicatorPicture::NONET:
+      p.setPen(QPen(QColor(150, 150, 150), 2));
+      p.drawLine(QPointF(3, 25), QPointF(26, 2));
+      break;
+    case server::IndicatorPicture::WRITE:
+      arrow({14.5, 9}, {14.5, 1.5}, QColor(0, 140, 0));
+      break;
+    case server::IndicatorPicture::READ:
+      arrow({14.5, 27.5}, {14.5, 20}, QColor(0, 70, 200));
+      break;
+    case server::IndicatorPicture::READWRITE:
+      arrow({14.5, 9}, {14.5, 1.5}, QColor(220, 130, 0));
+      arrow({14.5, 27.5}, {14.5, 20}, QColor(220, 130, 0));
+      break;
+    case server::IndicatorPicture::ERRORNET:
+      p.setPen(QPen(QColor(210, 0, 0), 3, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(6, 6), QPointF(23, 23));
+      p.drawLine(QPointF(23, 6), QPointF(6, 23));
+      break;
+  }
+  return pixmap;
+}
+
+const char* IndicatorName(server::IndicatorPicture picture) {
+  switch (picture) {
+    case server::IndicatorPicture::READ: return "READ";
+    case server::IndicatorPicture::WRITE: return "WRITE";
+    case server::IndicatorPicture::READWRITE: return "READWRITE";
+    case server::IndicatorPicture::ERRORNET: return "ERRORNET";
+    case server::IndicatorPicture::NONET: return "NONET";
+  }
+  return "NONET";
+}
+
+QPushButton* Button(QWidget* page, const char* name, const char* caption, QRect place) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), page);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setAccessibleName(QString::fromLatin1(name));
+  b->setGeometry(place);
+  return b;
+}
+
+}  // namespace
+
+ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string& listenAddress, Hooks hooks)
+    : QWidget(page), hooks_(std::move(hooks)) {
+  setObjectName(QStringLiteral("ServerTab"));
+  webServer_ = std::make_unique<server::TWebServer>();
+  webServer_->SetListenAddress(listenAddress);
+  // Pupils on today's browsers get the stand-in layer the pages were written for.
+  webServer_->SetPageLayer(server::PageLayer{
+      [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); },
+      [](std::string_view pageText) { return browser::InjectLayer(pageText); }});
+  panel_ = std::make_unique<server::ServerPanel>(*webServer_, port);
+
+  // Every event of the server's threads becomes a queued call on this thread; a call that arrives after
+  // the tab is gone is dropped by Qt with its context object.
+  names_ = std::make_unique<server::ClientNames>(
+      [this](std::uint64_t, const std::string& name, const std::string& address) {
+        QMetaObject::invokeMethod(
+            this, [this, name, address] {
+              panel_->OnClientNamed(name, address);
+              Render();
+            },
+            Qt::QueuedConnection);
+      });
+  webServer_->SetEvents(server::ServerEvents{
+      [this] {
+        QMetaObject::invokeMethod(
+            this, [this] {
+              panel_->OnListen();
+              Render();
+            },
+            Qt::QueuedConnection);
+      },
+      [this](const server::AcceptedClient& client) {
+        QMetaObject::invokeMethod(
+            this, [this] {
+              panel_->OnConnectionAccepted();
+              Render();
+              if (hooks_.progress) hooks_.progress(panel_->View().progressPosition, 1);
+            },
+            Qt::QueuedConnection);
+        names_->Enqueue(client.sequence, client.address);
+      },
+      [this](std::uint64_t, server::ReplyOutcome outcome) {
+        const bool failed = outcome == server::ReplyOutcome::kFailed;
+        QMetaObject::invokeMethod(
+            this, [this, failed] {
+              panel_->OnConnectionHandled(failed);
+              Render();
+              if (hooks_.progress) hooks_.progress(panel_->View().progressPosition, 1);
+            },
+            Qt::QueuedConnection);
+      }});
+
+  setGeometry(0, 0, page->width(), page->height());
+  host_ = new QLabel(page);
+  host_->setObjectName(QStringLiteral("Host"));
+  host_->setAccessibleName(QStringLiteral("Host"));
+  QFont bold = host_->font();
+  bold.setBold(true);
+  host_->setFont(bold);
+  host_->setGeometry(8, 4, 330, 17);
+  namePage_ = new QLabel(page);
+  namePage_->setObjectName(QStringLiteral("NamePage"));
+  namePage_->setAccessibleName(QStringLiteral("NamePage"));
+  namePage_->setGeometry(8, 22, 330, 17);
+
+  auto* memoPanel = new QFrame(page);
+  memoPanel->setFrameShape(QFrame::StyledPanel);
+  memoPanel->setGeometry(8, 41, 330, 58);
+  clientMemo_ = new QPlainTextEdit(memoPanel);
+  clientMemo_->setObjectName(QStringLiteral("ClientMemo"));
+  clientMemo_->setAccessibleName(QStringLiteral("ClientMemo"));
+  clientMemo_->setReadOnly(true);
+  clientMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  clientMemo_->setGeometry(1, 1, 328, 56);
+
+  open_ = Button(page, "OpenFileServBtn", "Открыть", QRect(346, 4, 78, 25));
+  insert_ = Button(page, "InsFileServBtn", "Вставить", QRect(428, 4, 78, 25));
+  restart_ = Button(page, "ReStartServBtn", "Обновить", QRect(346, 36, 78, 25));
+  startStop_ = Button(page, "StartStopServBtn", "Включить", QRect(428, 36, 78, 25));
+
+  indicator_ = new QFrame(strip);
+  static_cast<QFrame*>(indicator_)->setFrameShape(QFrame::Panel);
+  static_cast<QFrame*>(indicator_)->setFrameShadow(QFrame::Sunken);
+  indicator_->setObjectName(QStringLiteral("PanelIndikWeb"));
+  indicator_->setAccessibleName(QStringLiteral("PanelIndikWeb"));
+  indicator_->setAutoFillBackground(true);
+  indicator_->setGeometry(585, 84, 35, 35);
+  picture_ = new QLabel(indicator_);
+  picture_->setGeometry(3, 3, 29, 29);
+  indicator_->hide();
+
+  connect(startStop_, &QPushButton::clicked, this, [this] {
+    Press([this] { panel_->PressStartStop(hooks_.projectOpen && hooks_.projectOpen()); });
+  });
+  connect(restart_, &QPushButton::clicked, this, [this] {
+    Press([this] {
+      if (server::Status s = panel_->PressRestart(); !s.ok()) {
+        if (hooks_.message) hooks_.message(Win("Извините, сервер не включился: ") + Utf8ToCp1251Lossy(s.error().Describe()));
+      }
+    });
+  });
+  connect(open_, &QPushButton::clicked, this, [this] {
+    if (!hooks_.chooseOpenPage) return;
+    auto page = hooks_.chooseOpenPage();
+    if (!page) return;
+    auto core = Utf8ToCp1251(*page);
+    if (!core) {
+      if (hooks_.message) hooks_.message(Win("Извините, имя файла содержит знаки, которых нет в кодировке Windows-1251."));
+      return;
+    }
+    Press([this, core] { panel_->PressOpen(*core, server::kOpenDialogPageEntry); });
+  });
+  connect(insert_, &QPushButton::clicked, this, [this] {
+    std::string remembered, folder, name;
+    if (hooks_.insertSource) hooks_.insertSource(remembered, folder, name);
+    auto coreRemembered = Utf8ToCp1251(remembered);
+    auto coreFolder = Utf8ToCp1251(folder);
+    Press([&] { panel_->PressInsert(coreRemembered.value_or(""), coreFolder.value_or(""), name); });
+  });
+  Render();
+}
+
+ServerTab::~ServerTab() {
+  Stop();
+  // The naming thread may still post; the web server goes first so nothing new is accepted.
+  webServer_.reset();
+  names_.reset();
+}
+
+void ServerTab::Press(std::function<void()> press) {
+  press();
+  Render();
+  if (hooks_.message)
+    for (const std::string& m : panel_->TakeMessages()) hooks_.message(m);
+  Render();
+}
+
+void ServerTab::SetIndicatorVisible(bool visible) { indicator_->setVisible(visible); }
+
+void ServerTab::ResetForNewProject() {
+  panel_->ResetForNewProject();
+  Render();
+}
+
+void ServerTab::OnProjectOpened() {
+  panel_->OnProjectOpened();
+  Render();
+}
+
+void ServerTab::Stop() {
+  if (webServer_) webServer_->StopListening();
+}
+
+void ServerTab::Render() {
+  const server::PanelView& v = panel_->View();
+  startStop_->setText(Q(v.startStopCaption));
+  startStop_->setEnabled(v.startStopEnabled);
+  host_->setText(Q(v.hostCaption));
+  host_->setEnabled(v.hostEnabled);
+  namePage_->setText(Q(v.namePageCaption));
+  namePage_->setEnabled(v.namePageEnabled);
+  if (v.clientLines.size() < linesShown_) {
+    clientMemo_->clear();
+    linesShown_ = 0;
+  }
+  for (; linesShown_ < v.clientLines.size(); ++linesShown_) clientMemo_->appendPlainText(Q(v.clientLines[linesShown_]));
+  clientMemo_->setEnabled(v.clientMemoEnabled);
+  QPalette memo = clientMemo_->palette();
+  memo.setColor(QPalette::Base, v.clientMemoGrey ? palette().color(QPalette::Button) : palette().color(QPalette::Base));
+  clientMemo_->setPalette(memo);
+  open_->setEnabled(v.openEnabled);
+  insert_->setEnabled(v.insertEnabled);
+  restart_->setEnabled(v.restartEnabled);
+  picture_->setPixmap(IndicatorPixmap(v.indicator));
+  picture_->setObjectName(QString::fromLatin1(IndicatorName(v.indicator)));
+  indicator_->setAccessibleDescription(QString::fromLatin1(IndicatorName(v.indicator)));
+  QPalette panel = indicator_->palette();
+  panel.setColor(QPalette::Window, v.indicatorPanelRed ? QColor(Qt::red) : palette().color(QPalette::Button));
+  indicator_->setPalette(panel);
+}
+
+}  // namespace kvizor::windows

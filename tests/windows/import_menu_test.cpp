@@ -1,0 +1,106 @@
+// "Импорт…" and "Экспорт…" in the real window: a file chosen in the dialog, its questions in the test
+// and on the navigator, one Ctrl+Z taking them away again, and the exported file re-read.
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <fstream>
+
+#include "document/cp1251.h"
+#include "document/file_io.h"
+#include "document/fonts.h"
+#include "windows/application.h"
+#include "windows/main_window.h"
+
+using namespace kvizor;
+using namespace kvizor::windows;
+
+namespace {
+
+// Chooses `path` in the next file dialog of that name, then closes the message box that follows,
+// keeping its text.
+void ChooseFileThenCloseTheBox(const char* dialogName, const QString& path, QString* boxText) {
+  QTimer::singleShot(0, [=] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog->objectName() != QLatin1String(dialogName)) {
+      ChooseFileThenCloseTheBox(dialogName, path, boxText);
+      return;
+    }
+    dialog->selectFile(path);
+    std::function<void()>* look = new std::function<void()>;
+    *look = [=] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) {
+        QTimer::singleShot(10, *look);
+        return;
+      }
+      if (boxText) *boxText = box->text();
+      box->close();
+      delete look;
+    };
+    if (boxText) QTimer::singleShot(0, *look);
+    static_cast<QDialog*>(dialog)->accept();  // as the dialog's own Open button does
+  });
+}
+
+}  // namespace
+
+class ImportMenuTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void importsUndoesAndExports() {
+    QTemporaryDir scratch;
+    const FontCatalog fonts;
+    StartOptions o;
+    o.startFolder = scratch.path().toStdString();
+    o.fonts = &fonts;
+    o.server.port = 0;
+    o.server.listenAddress = "127.0.0.1";
+    Application app(o);
+    app.Window().show();
+
+    const QString gift = scratch.filePath(QStringLiteral("q.gift"));
+    std::ofstream(gift.toStdString(), std::ios::binary)
+        << "::A:: Сколько будет 2+2? {=4 ~5}\n\n::B:: Столица России? {=Москва =москва}\n\n::C:: эссе {}\n";
+    auto* import = app.Window().findChild<QAction*>(QStringLiteral("MenuImport"));
+    auto* exportAction = app.Window().findChild<QAction*>(QStringLiteral("MenuExport"));
+    QVERIFY(import && exportAction);
+    QCOMPARE(import->text(), QString::fromUtf8("Импорт…"));
+
+    QString summary;
+    ChooseFileThenCloseTheBox("ImportDialog", gift, &summary);
+    import->trigger();
+    QVERIFY(summary.startsWith(QString::fromUtf8("Добавлено вопросов: 2.")));
+    QVERIFY(summary.contains(QString::fromUtf8("«C»")));
+    TestDocument& doc = app.Document();
+    QCOMPARE(doc.VoprMax, 2);
+    QCOMPARE(QString::fromStdString(Cp1251ToUtf8(doc.Questions[1].VoprNomPravOtv)), QString::fromUtf8("строка"));
+
+    // One undo takes the import back whole (the program's Undo, as Ctrl+Z outside a text field).
+    auto* undo = app.Window().findChild<QAction*>(QStringLiteral("Undo"));
+    auto* redo = app.Window().findChild<QAction*>(QStringLiteral("Redo"));
+    QVERIFY(undo && redo);
+    undo->trigger();
+    QCOMPARE(doc.VoprMax, 0);
+    QCOMPARE(doc.SlotCount(), 1);
+    redo->trigger();
+    QCOMPARE(doc.VoprMax, 2);
+
+    const QString xml = scratch.filePath(QStringLiteral("out.xml"));
+    ChooseFileThenCloseTheBox("ExportDialog", xml, nullptr);
+    exportAction->trigger();
+    auto text = ReadWholeFile(xml.toStdString());
+    QVERIFY(text.ok());
+    QVERIFY(text.value().find("<text>Столица России?</text>") != std::string::npos);
+  }
+};
+
+QTEST_MAIN(ImportMenuTest)
+#include "import_menu_test.moc"
