@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev
   libasio-dev media-types libcap2-bin
   clang libclang-rt-14-dev
-  nodejs npm chromium xvfb xauth
+  nodejs npm chromium firefox-esr xvfb xauth
   wrk nginx-light
   desktop-file-utils libxml2-utils dpkg-dev python3-xlib
   # The desktop program and its tests: Qt Widgets, Test and Network (qt6-base-dev), the preview's browser

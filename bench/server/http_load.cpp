@@ -1,6 +1,6 @@
-// A small HTTP load generator: one request per connection, many connections at once.
-// It exists because wrk's HTTP parser refuses the server's status line ("http/1.1 200 ..." in lower
-// case), so wrk counts every one of the server's replies as a read error.
+// A small HTTP load generator: one request per connection, many connections at once. Beside wrk it
+// counts a reply as done when its Content-length has arrived and the server's close that follows as
+// no error (wrk counts that close as a read error, as the server names no "Connection: close").
 //
 // usage: http_load HOST PORT PATH CONNECTIONS SECONDS "Header: value" [THREADS]
 // prints: requests N errors E rps R p50_ms X p99_ms Y

@@ -1,28 +1,37 @@
 #!/usr/bin/env bash
-# Load comparison of the built-in server with nginx on loopback, one request per connection for both:
-# this server with "Connection: keep-alive" (it closes after the reply), nginx with "Connection: close".
-# A 4 KiB page and a 200 KiB picture at 1, 40 and 200 concurrent connections.
+# Load comparison of the built-in server with nginx on loopback, side by side in one run, one request
+# per connection for both: this server with "Connection: keep-alive" (it closes after the reply),
+# nginx with "Connection: close". A page of exactly 4096 bytes and a 200 KiB picture at 1, 40, 200 and
+# 1000 concurrent connections; nginx has 2 workers, and both servers run on the same 2 processors
+# (this server then starts 2 event loops), the load generators on others.
 #
-# usage: bench/server/load.sh [BUILD_DIR]     (env: RUN_SECONDS=10, LOAD_THREADS=4)
+# usage: bench/server/load.sh [BUILD_DIR]
+#   env: RUN_SECONDS=5 LOAD_THREADS=4 SERVER_CPUS=0,1 CLIENT_CPUS=2-5 CONNECTIONS="1 40 200 1000" REPEATS=1
+# On a shared machine REPEATS=3 measures each cell three times, the two servers taking turns, and keeps
+# each server's fastest run (with its CPU and latency), so that a neighbour's burst counts against neither.
 # Needs wrk and nginx-light (scripts/install-deps.sh installs them). Not run by CI.
 #
-# The requests/s and latencies come from http_load.cpp beside this script, for both servers alike:
-# wrk cannot measure this server, whose status line is lower case ("http/1.1 200 Reply from server")
-# by design, which wrk's parser refuses. wrk still measures nginx in the last column, as a check that
-# the two tools agree.
+# Each cell is measured twice, with http_load.cpp beside this script and with wrk. Columns:
+#   req/s and its ratio to nginx; CPU µs per request (user + system of the whole server process, all
+#   threads; for nginx the master and its workers) and its ratio to nginx; context switches per
+#   request (all threads); p99 latency; failed requests over all runs (http_load: a reply short, wrong or missing;
+#   wrk: its "Non-2xx", connect, write and timeout errors; wrk's read errors are not counted for this
+#   server, whose close after each reply names no "Connection: close" and which wrk takes for one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
-seconds=${RUN_SECONDS:-10}
+seconds=${RUN_SECONDS:-5}
 threads=${LOAD_THREADS:-4}
-ours_port=${OURS_PORT:-18180}
-nginx_port=${NGINX_PORT:-18181}
+server_cpus=${SERVER_CPUS:-0,1}
+client_cpus=${CLIENT_CPUS:-2-5}
+connections=${CONNECTIONS:-1 40 200 1000}
+repeats=${REPEATS:-1}
 
 command -v nginx >/dev/null || { echo "nginx is missing (apt-get install nginx-light)" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
 if [ ! -x "$build/kvizor-cli" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target kvizor-cli
+  cmake --build "$build" -j4 --target kvizor-cli
 fi
 
 work=$(mktemp -d)
@@ -40,63 +49,116 @@ chmod 755 "$work"
 mkdir -p "$work/site" "$work/nginx/logs"
 {
   printf '<html>\r\n<head>\r\n<title>load</title>\r\n</head>\r\n<body>\r\n'
-  head -c 3000 /dev/urandom | base64 -w 76 | sed 's/$/\r/'
-} | head -c 4082 > "$work/site/page4k.htm"
-printf '\r\n</body>\r\n' >> "$work/site/page4k.htm"   # 4096 bytes in all
+  head -c 3100 /dev/urandom | base64 -w 76 | sed 's/$/\r/'
+} | head -c 4085 > "$work/site/page4k.htm"
+printf '\r\n</body>\r\n' >> "$work/site/page4k.htm"
+[ "$(stat -c %s "$work/site/page4k.htm")" = 4096 ] || { echo "the page is not 4096 bytes" >&2; exit 1; }
 head -c 204800 /dev/urandom > "$work/site/pic200k.jpg"
 chmod -R a+rX "$work/site"
 
 c++ -O2 -std=c++20 -pthread "$root/bench/server/http_load.cpp" -o "$work/http_load"
 
+# Ports the system hands out, free at the moment they are taken.
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+nginx_port=$(free_port)
+
 cat > "$work/nginx/nginx.conf" <<CONF
-worker_processes auto;
+worker_processes 2;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/logs/error.log warn;
 daemon off;
-events { worker_connections 4096; }
+worker_rlimit_nofile 20000;
+events { worker_connections 8192; }
 http {
   include /etc/nginx/mime.types;
   access_log off;
   sendfile on;
   tcp_nopush on;
   server {
-    listen 127.0.0.1:$nginx_port reuseport backlog=1024;
+    listen 127.0.0.1:$nginx_port backlog=4096;
     root $work/site;
   }
 }
 CONF
 
-"$build/kvizor-cli" serve "$work/site" --port "$ours_port" --host 127.0.0.1 --no-layer >"$work/ours.log" 2>&1 &
+taskset -c "$server_cpus" "$build/kvizor-cli" serve "$work/site" --port "$(free_port)" --host 127.0.0.1 --no-layer >"$work/ours.log" 2>&1 &
 ours_pid=$!
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+taskset -c "$server_cpus" nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
 for _ in $(seq 50); do
   grep -q "^http://" "$work/ours.log" 2>/dev/null && break
   sleep 0.1
 done
-ours_url_port=$(sed -n 's|^http://[^:]*:\([0-9]*\)/$|\1|p' "$work/ours.log" | head -1)
-[ -n "$ours_url_port" ] || { echo "kvizor-cli serve did not start:" >&2; cat "$work/ours.log" >&2; exit 1; }
+ours_port=$(sed -n 's|^http://[^:]*:\([0-9]*\)/$|\1|p' "$work/ours.log" | head -1)
+[ -n "$ours_port" ] || { echo "kvizor-cli serve did not start:" >&2; cat "$work/ours.log" >&2; exit 1; }
 sleep 0.5
 
-field() { sed -n "s/.* $1 \([^ ]*\).*/\1/p"; }
+# CPU ticks (user + system) and context switches of a process and its children, all threads.
+usage_of() {
+  local pids="$1 $(pgrep -P "$1" | tr '\n' ' ')" ticks=0 switches=0 p
+  for p in $pids; do
+    [ -r "/proc/$p/stat" ] || continue
+    ticks=$((ticks + $(awk '{ print $14 + $15 }' "/proc/$p/stat")))
+    switches=$((switches + $(cat /proc/"$p"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }')))
+  done
+  echo "$ticks $switches"
+}
+hz=$(getconf CLK_TCK)
 
-printf '| file | conns | kvizor req/s | nginx req/s | ratio | kvizor p99 ms | nginx p99 ms | kvizor failed | nginx failed | wrk: nginx req/s, p99 |\n'
-printf '|---|---|---|---|---|---|---|---|---|---|\n'
+field() { sed -n "s/.* $1 \([^ ]*\).*/\1/p"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+# One measured run: prints "rps p99_ms failed cpu_us_per_request switches_per_request".
+measure() {
+  local tool=$1 pid=$2 port=$3 file=$4 conns=$5 header=$6 reads=$7 t before after out rps p99 failed requests
+  t=$(( conns < threads ? conns : threads ))
+  before=$(usage_of "$pid")
+  if [ "$tool" = http_load ]; then
+    out=$(taskset -c "$client_cpus" "$work/http_load" 127.0.0.1 "$port" "/$file" "$conns" "$seconds" "$header" "$t")
+    requests=$(echo "$out" | awk '{ print $2 }')
+    rps=$(echo "$out" | sed -n 's/.* rps \([^ ]*\).*/\1/p')
+    p99=$(echo "$out" | field p99_ms)
+    failed=$(echo "$out" | field errors)
+  else
+    out=$(taskset -c "$client_cpus" wrk -t"$t" -c"$conns" -d"${seconds}s" --latency -H "$header" "http://127.0.0.1:$port/$file")
+    requests=$(echo "$out" | sed -n 's/^ *\([0-9]*\) requests in.*/\1/p')
+    rps=$(echo "$out" | sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p')
+    rps=${rps%.*}
+    p99=$(echo "$out" | sed -n 's/^ *99% *\([0-9.a-z]*\).*/\1/p')
+    failed=$(echo "$out" | awk -v reads="$reads" '/Non-2xx/ { n += $NF } /Socket errors/ { gsub(",", ""); n += $4 + $8 + $10 + (reads ? $6 : 0) } END { print n + 0 }')
+  fi
+  after=$(usage_of "$pid")
+  awk -v b="$before" -v a="$after" -v n="${requests:-0}" -v hz="$hz" -v rps="$rps" -v p99="$p99" -v failed="$failed" 'BEGIN {
+    split(b, x, " "); split(a, y, " ");
+    if (n > 0) printf "%s %s %s %.0f %.2f\n", rps, p99, failed, (y[1] - x[1]) * 1e6 / hz / n, (y[2] - x[2]) / n;
+    else printf "%s %s %s - -\n", rps, p99, failed }'
+  sleep 1
+}
+
+printf '| file | conns | tool | kvizor req/s | nginx req/s | rate ratio | kvizor CPU µs/req | nginx CPU µs/req | CPU ratio | kvizor ctx/req | nginx ctx/req | kvizor p99 | nginx p99 | failed kvizor / nginx |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n'
 for file in page4k.htm pic200k.jpg; do
-  for conns in 1 40 200; do
-    t=$(( conns < threads ? conns : threads ))
-    ours=$("$work/http_load" 127.0.0.1 "$ours_url_port" "/$file" "$conns" "$seconds" "Connection: keep-alive" "$t")
-    sleep 1
-    theirs=$("$work/http_load" 127.0.0.1 "$nginx_port" "/$file" "$conns" "$seconds" "Connection: close" "$t")
-    sleep 1
-    wrk_out=$(wrk -t"$t" -c"$conns" -d"${seconds}s" --latency -H "Connection: close" "http://127.0.0.1:$nginx_port/$file")
-    wrk_rps=$(echo "$wrk_out" | sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p')
-    wrk_p99=$(echo "$wrk_out" | sed -n 's/^ *99% *\([0-9.a-z]*\).*/\1/p')
-    sleep 1
-    o_rps=$(echo "$ours" | field rps); n_rps=$(echo "$theirs" | field rps)
-    ratio=$(awk -v a="$o_rps" -v b="$n_rps" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
-    printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s, %s |\n' "$file" "$conns" "$o_rps" "$n_rps" "$ratio" \
-      "$(echo "$ours" | field p99_ms)" "$(echo "$theirs" | field p99_ms)" \
-      "$(echo "$ours" | field errors)" "$(echo "$theirs" | field errors)" "$wrk_rps" "$wrk_p99"
+  for conns in $connections; do
+    for tool in http_load wrk; do
+      o_best="0 - 0 - -"
+      n_best="0 - 0 - -"
+      o_failed_all=0
+      n_failed_all=0
+      for _ in $(seq "$repeats"); do
+        o=$(measure "$tool" "$ours_pid" "$ours_port" "$file" "$conns" "Connection: keep-alive" 0)
+        n=$(measure "$tool" "$nginx_pid" "$nginx_port" "$file" "$conns" "Connection: close" 1)
+        o_failed_all=$((o_failed_all + $(echo "$o" | awk '{ print $3 }')))
+        n_failed_all=$((n_failed_all + $(echo "$n" | awk '{ print $3 }')))
+        [ "$(echo "$o" | awk '{ print $1 }')" -gt "$(echo "$o_best" | awk '{ print $1 }')" ] && o_best=$o
+        [ "$(echo "$n" | awk '{ print $1 }')" -gt "$(echo "$n_best" | awk '{ print $1 }')" ] && n_best=$n
+      done
+      read -r o_rps o_p99 o_failed o_cpu o_ctx <<<"$o_best"
+      read -r n_rps n_p99 n_failed n_cpu n_ctx <<<"$n_best"
+      o_failed=$o_failed_all
+      n_failed=$n_failed_all
+      printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s / %s |\n' "$file" "$conns" "$tool" \
+        "$o_rps" "$n_rps" "$(ratio "$o_rps" "$n_rps")" "$o_cpu" "$n_cpu" "$(ratio "$o_cpu" "$n_cpu")" "$o_ctx" "$n_ctx" \
+        "$o_p99" "$n_p99" "$o_failed" "$n_failed"
+    done
   done
 done

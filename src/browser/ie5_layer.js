@@ -1283,6 +1283,48 @@
     }
   }
 
+  // ---------------------------------------------------------------- narrow screens
+
+  // The controls keep their own fixed sizes, wider than a phone; on a narrow screen each one that
+  // would stick out is made narrower (a label may then wrap and grow downwards), and it gets its
+  // size back when the screen is wide again.
+  const STAND_INS = '.kvizor-textbox, .kvizor-label, .kvizor-progressbar';
+  const MIN_FIT_WIDTH = 40;
+  const designStyle = new WeakMap();
+
+  function fitControls() {
+    const all = [...document.querySelectorAll(STAND_INS)];
+    if (!all.length) return;
+    const page = document.documentElement;
+    for (const el of all) {
+      if (designStyle.has(el)) { el.style.cssText = designStyle.get(el); designStyle.delete(el); }
+    }
+    // Each pass narrows what still sticks out; a table around the controls narrows with them.
+    for (let pass = 0; pass < 3 && page.scrollWidth > page.clientWidth; pass++) {
+      const width = page.clientWidth;
+      for (const el of all) {
+        const box = el.getBoundingClientRect();
+        if (box.right + root.scrollX <= width) continue;
+        if (!designStyle.has(el)) designStyle.set(el, el.style.cssText);
+        const room = Math.max(MIN_FIT_WIDTH, Math.floor(width - (box.left + root.scrollX) - 2));
+        el.style.width = Math.min(room, box.width) + 'px';
+        el.style.minWidth = '0';
+        if (el.classList.contains('kvizor-label')) {
+          el.style.whiteSpace = 'normal';
+          if (el.style.height) { el.style.minHeight = el.style.height; el.style.height = 'auto'; }
+        }
+      }
+    }
+  }
+
+  let fitQueued = false;
+  function queueFit() {
+    if (fitQueued) return;
+    fitQueued = true;
+    const run = () => { fitQueued = false; guarded('fitting the controls', fitControls)(); };
+    if (typeof root.requestAnimationFrame === 'function') root.requestAnimationFrame(run); else run();
+  }
+
   // ---------------------------------------------------------------- VBScript on the page
 
   function isVBScript(el) {
@@ -1399,6 +1441,9 @@
     exposeControlsIn(document.documentElement);
     translateHandCursor();
     replaceControls();
+    fitControls();
+    root.addEventListener('resize', queueFit);
+    root.addEventListener('load', queueFit, { once: true });
     runVBScript();
   });
   // A single-page test's score lives in its script's variables; the classroom's results reporter reads

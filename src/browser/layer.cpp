@@ -1,5 +1,8 @@
 #include "browser/layer.h"
 
+#include <cstdint>
+#include <cstdio>
+
 namespace kvizor::embedded {
 std::string_view Ie5LayerSource();
 }
@@ -13,7 +16,24 @@ const std::string& LayerScriptElement() {
   return element;
 }
 
-std::string InjectLayer(std::string_view page) {
+const std::string& LayerPath() {
+  static const std::string path = [] {
+    // FNV-1a of the source: the name changes whenever a byte of the layer does.
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : LayerSource()) hash = (hash ^ c) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", hash);
+    return "/.kvizor/ie5-layer-" + std::string(hex) + ".js";
+  }();
+  return path;
+}
+
+const std::string& LayerReferenceElement() {
+  static const std::string element = "<script src=\"" + LayerPath() + "\"></script>\r\n";
+  return element;
+}
+
+std::optional<std::size_t> LayerInsertOffset(std::string_view page) {
   // The pages write "<head>" alone on a line; the layer must run before any of the page's own scripts.
   std::size_t pos = 0;
   while (pos <= page.size()) {
@@ -21,20 +41,23 @@ std::string InjectLayer(std::string_view page) {
     std::size_t lineEnd = end == std::string_view::npos ? page.size() : end;
     std::string_view line = page.substr(pos, lineEnd - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line == "<head>" || line == "<HEAD>") {
-      std::size_t insertAt = end == std::string_view::npos ? page.size() : end + 1;
-      std::string out;
-      out.reserve(page.size() + LayerScriptElement().size() + 2);
-      out.append(page.substr(0, insertAt));
-      if (end == std::string_view::npos) out.append("\r\n");
-      out.append(LayerScriptElement());
-      out.append(page.substr(insertAt));
-      return out;
-    }
+    if (line == "<head>" || line == "<HEAD>") return end == std::string_view::npos ? page.size() : end + 1;
     if (end == std::string_view::npos) break;
     pos = end + 1;
   }
-  return std::string(page);
+  return std::nullopt;
+}
+
+std::string InjectLayer(std::string_view page) {
+  const auto at = LayerInsertOffset(page);
+  if (!at) return std::string(page);
+  std::string out;
+  out.reserve(page.size() + LayerScriptElement().size() + 2);
+  out.append(page.substr(0, *at));
+  if (*at == page.size() && (page.empty() || page.back() != '\n')) out.append("\r\n");
+  out.append(LayerScriptElement());
+  out.append(page.substr(*at));
+  return out;
 }
 
 bool IsInternetExplorer(std::string_view userAgent) {

@@ -2,6 +2,8 @@
 // The JavaScript layer that stands in for Internet Explorer 5 in today's browsers.
 // It is added by whoever shows a page (the web server, the preview), never written into page files.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +15,21 @@ std::string_view LayerSource();
 // The complete element to insert into a page: "<script>" + source + "</script>" + CR LF.
 const std::string& LayerScriptElement();
 
-// Returns the page with the layer's element inserted directly after the page's "<head>" line
-// (the line break that ends it included). A page without such a line is returned unchanged.
+// Where a server offers the layer: a name under a folder no project holds, with the layer's own
+// version in it, so a browser may keep it for good and a changed layer is never taken from its cache.
+// "/.kvizor/ie5-layer-<eight hex digits>.js".
+const std::string& LayerPath();
+// The short element a served page gets instead of the whole layer:
+// "<script src=" dq LayerPath() dq "></script>" + CR LF.
+const std::string& LayerReferenceElement();
+inline constexpr std::string_view kLayerContentType = "text/javascript; charset=utf-8";
+
+// Where the layer's element goes: directly after the page's "<head>" line (the line break that ends
+// it included; at the page's end when that line is its last), or nothing for a page without such a line.
+std::optional<std::size_t> LayerInsertOffset(std::string_view page);
+
+// Returns the page with the whole layer inserted at LayerInsertOffset (a line break added when the
+// "<head>" line is the page's last and has none). A page without such a line is returned unchanged.
 std::string InjectLayer(std::string_view page);
 
 // True when a request's User-Agent belongs to Internet Explorer, which runs the pages as they are.

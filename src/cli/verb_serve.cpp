@@ -7,11 +7,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "browser/layer.h"
 #include "document/cp1251.h"
@@ -27,13 +30,17 @@ namespace {
 constexpr const char* kSynopsis = "serve DIR [--port N] [--host ADDR] [--document NAME] [--no-layer]";
 // The panel moves on by one port per press; the command line gives up after this many.
 constexpr int kMaxPortTries = 20;
+constexpr int kPanelRefreshMs = 20;
 
 // The server's events, carried to the main thread, which alone touches the panel (as the window's
 // thread would).
 class EventQueue {
  public:
   EventQueue() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-  ~EventQueue() { ::close(fd_); }
+  ~EventQueue() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   void Post(std::function<void()> event) {
     bool wasEmpty;
@@ -107,9 +114,13 @@ int RunServe(const Args& args) {
     }
   }
   if (dir.empty()) return Usage(kSynopsis);
-  in_addr parsedHost{};
-  if (!host.empty() && ::inet_pton(AF_INET, host.c_str(), &parsedHost) != 1) {
-    std::fprintf(stderr, "kvizor-cli: --host takes an IPv4 address, not %s\n", host.c_str());
+  in_addr parsed4{};
+  in6_addr parsed6{};
+  std::string bareHost = host;
+  if (bareHost.size() > 2 && bareHost.front() == '[' && bareHost.back() == ']') bareHost = bareHost.substr(1, bareHost.size() - 2);
+  const bool ipv6Host = !host.empty() && ::inet_pton(AF_INET6, bareHost.c_str(), &parsed6) == 1;
+  if (!host.empty() && !ipv6Host && ::inet_pton(AF_INET, host.c_str(), &parsed4) != 1) {
+    std::fprintf(stderr, "kvizor-cli: --host takes an IPv4 or IPv6 address, not %s\n", host.c_str());
     return Usage(kSynopsis);
   }
   struct stat st;
@@ -125,15 +136,33 @@ int RunServe(const Args& args) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   const int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  // Without either the server could neither be stopped nor show what it does.
+  if (signalFd < 0) {
+    std::fprintf(stderr, "kvizor-cli: cannot serve: signalfd: %s\n", std::strerror(errno));
+    return kExitFailure;
+  }
+  struct CloseOnExit {
+    int fd;
+    ~CloseOnExit() { ::close(fd); }
+  } closeSignalFd{signalFd};
 
   EventQueue queue;
+  if (!queue.ok()) {
+    std::fprintf(stderr, "kvizor-cli: cannot serve: eventfd: %s\n", std::strerror(errno));
+    return kExitFailure;
+  }
   server::TWebServer webServer;
   server::ServerPanel panel(webServer, port);
-  webServer.SetListenAddress(host.empty() ? "0.0.0.0" : host);
+  webServer.SetListenAddress(ipv6Host ? bareHost : host);
   if (layer) {
-    webServer.SetPageLayer(server::PageLayer{
-        [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); },
-        [](std::string_view page) { return browser::InjectLayer(page); }});
+    server::PageLayer pageLayer;
+    pageLayer.wanted = [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); };
+    pageLayer.insertAt = [](std::string_view pageStart) { return browser::LayerInsertOffset(pageStart); };
+    pageLayer.element = browser::LayerReferenceElement();
+    pageLayer.reservedName = browser::LayerPath().substr(1);
+    pageLayer.reservedBody = std::string(browser::LayerSource());
+    pageLayer.reservedType = std::string(browser::kLayerContentType);
+    webServer.SetPageLayer(std::move(pageLayer));
   }
 
   std::size_t linesShown = 0;
@@ -171,25 +200,38 @@ int RunServe(const Args& args) {
 
   for (int attempt = 0; attempt < kMaxPortTries && !webServer.Listening(); ++attempt) {
     panel.PressStartStop(false);
-    for (const std::string& message : panel.TakeMessages()) PrintCore(stderr, message);
+    const std::vector<std::string> messages = panel.TakeMessages();
+    if (!webServer.Listening() && !webServer.LastListenFailedOnTakenPort()) {
+      // Another port would not help: the panel's message about a taken port would mislead.
+      std::fprintf(stderr, "kvizor-cli: cannot serve: %s\n", webServer.LastListenError().c_str());
+      return kExitFailure;
+    }
+    for (const std::string& message : messages) PrintCore(stderr, message);
   }
   if (!webServer.Listening()) {
     std::fprintf(stderr, "kvizor-cli: no free port after %d tries\n", kMaxPortTries);
     return kExitFailure;
   }
-  const std::string shownHost = host.empty() || host == "0.0.0.0" ? webServer.LocalHostName() : host;
+  const std::string shownHost = host.empty() || host == "0.0.0.0" || bareHost == "::" ? webServer.LocalHostName()
+                                : ipv6Host                                         ? "[" + bareHost + "]"
+                                                                                   : host;
   std::printf("http://%s:%d/\n", shownHost.c_str(), webServer.BoundPort());
   std::fflush(stdout);
 
   for (;;) {
     pollfd fds[2] = {{signalFd, POLLIN, 0}, {queue.fd(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents & POLLIN) queue.RunPending();
     if (fds[0].revents & POLLIN) break;
+    if (fds[1].revents & POLLIN) {
+      queue.RunPending();
+      // What a window shows need not change more often than this; meanwhile the server's events
+      // gather, and a busy server wakes this thread once per batch instead of once per request.
+      pollfd stop{signalFd, POLLIN, 0};
+      if (::poll(&stop, 1, kPanelRefreshMs) > 0) break;
+    }
   }
   panel.PressStartStop(false);  // switches off: stops listening and closes every connection
   queue.RunPending();
-  ::close(signalFd);
   return kExitOk;
 }
 

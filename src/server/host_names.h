@@ -3,54 +3,42 @@
 // its own, in accept order, so that neither serving nor the order of the panel's client lines waits
 // on the resolver.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
-#include <chrono>
 
 namespace kvizor::server {
 
-// The host name of a dotted IPv4 address by reverse look-up; empty when it has none.
+// The host name of a numeric IPv4 or IPv6 address by reverse look-up; empty when it has none.
 std::string ReverseLookup(const std::string& address);
 
 class ClientNames {
  public:
+  // Runs on the naming thread, which may outlive this object by a look-up that has not returned:
+  // a look-up must own whatever it uses.
   using Lookup = std::function<std::string(const std::string& address)>;
-  // Called on the naming thread, in the order the clients were queued.
+  // Called on the naming thread, in the order the clients were queued, never after destruction.
   using Named = std::function<void(std::uint64_t sequence, const std::string& hostName, const std::string& address)>;
 
   explicit ClientNames(Named named, Lookup lookup = ReverseLookup);
-  ~ClientNames();  // names what is queued, then stops
+  // Stops at once: what is queued is dropped, and a look-up under way is left to finish by itself.
+  ~ClientNames();
   ClientNames(const ClientNames&) = delete;
   ClientNames& operator=(const ClientNames&) = delete;
 
-  void Enqueue(std::uint64_t sequence, std::string address);
+  // Queues a client for naming; false (and nothing queued) when kMaxPendingHostNames wait already.
+  bool Enqueue(std::uint64_t sequence, std::string address);
 
  private:
-  struct Pending {
-    std::uint64_t sequence;
-    std::string address;
-  };
-  void Run();
-  std::string NameOf(const std::string& address);
-
-  Named named_;
-  Lookup lookup_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Pending> queue_;
-  bool stop_ = false;
-  struct CacheEntry {
-    std::string name;
-    std::chrono::steady_clock::time_point expires;
-  };
-  std::unordered_map<std::string, CacheEntry> cache_;  // only the naming thread touches it
-  std::thread thread_;
+  struct State;
+  static void Run(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace kvizor::server

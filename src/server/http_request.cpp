@@ -63,6 +63,15 @@ std::string DecodePercentEscapes(std::string_view text) {
   return out;
 }
 
+std::string StatusVersionOf(std::string_view request) {
+  // The request line's last word; the first "http" of the request may lie in the requested name.
+  std::string_view line = request.substr(0, request.find('\n'));
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  const std::size_t space = line.find_last_of(" \t");
+  const std::string version = LowerAscii(space == std::string_view::npos ? line : line.substr(space + 1));
+  return version == "http/1.0" ? "HTTP/1.0" : "HTTP/1.1";
+}
+
 std::optional<std::size_t> FindHeaderEnd(std::string_view received) {
   for (std::size_t i = received.find('\n'); i != std::string_view::npos; i = received.find('\n', i + 1)) {
     std::size_t next = i + 1;
@@ -100,6 +109,7 @@ std::optional<HttpRequest> ParseHTTPHeader(std::string_view request, std::string
     out.requestedFile = std::string(basePath) + DecodePercentEscapes(name);
   }
   if (http != std::string::npos) out.httpVersionText = lower.substr(http, 8);
+  out.statusVersion = StatusVersionOf(request);
   out.keepAliveMissing = lower.find("keep-alive") == std::string::npos;
   out.userAgent = UserAgentOf(request, lower);
   return out;

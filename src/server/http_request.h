@@ -17,6 +17,9 @@ struct HttpRequest {
   std::string requestedFile;
   // The eight characters starting at the request's first "http", lower-cased ("http/1.1").
   std::string httpVersionText;
+  // The version the reply's status line names: the request line's own, in upper case as HTTP spells
+  // it ("HTTP/1.0" for a 1.0 request, "HTTP/1.1" for any other).
+  std::string statusVersion = "HTTP/1.1";
   // Set when the request nowhere contains "keep-alive".
   bool keepAliveMissing = true;
   // The User-Agent header's value as sent, empty without one.
@@ -31,6 +34,10 @@ std::optional<HttpRequest> ParseHTTPHeader(std::string_view request, std::string
 // The length of the header up to and including the empty line that ends it ("\r\n\r\n", or bare
 // "\n\n" as typed by hand), or nothing while it has not ended.
 std::optional<std::size_t> FindHeaderEnd(std::string_view received);
+
+// The status line's version for a request line: "HTTP/1.0" when it ends in that version (in any
+// case), "HTTP/1.1" otherwise.
+std::string StatusVersionOf(std::string_view request);
 
 // Windows-1251 lower case, Cyrillic included, byte for byte (offsets stay the same): the program's one rule.
 using kvizor::LowerCp1251;

@@ -20,17 +20,53 @@ inline constexpr std::chrono::seconds kIdleTimeout{30};
 
 // A client that stops reading its reply holds a connection and an open file; give up on it after
 // this long without any progress.
-inline constexpr std::chrono::seconds kSendStallTimeout{30};
+inline constexpr std::chrono::seconds kSendStallTimeout{10};
 
-// Connections held at once; beyond this the oldest idle ones are closed first, and when none is
-// idle the next connection waits in the listen backlog.
-inline constexpr std::size_t kMaxConnections = 512;
+// However it reads, a reply must be done within this much time plus what is left of it at the
+// slowest rate a pupil's machine may read (a 5 MB picture: 170 s), so a client that takes a byte now
+// and then cannot hold a connection for good.
+inline constexpr std::chrono::seconds kSendGrace{10};
+inline constexpr std::size_t kMinSendBytesPerSecond = 32 * 1024;
+
+// Connections held at once, by default as many as the open-file limit leaves room for (a connection
+// may hold its socket and a file), but not more than this. At the limit a new connection takes the
+// place of the oldest idle one, else of the slowest one still sending its request, else of the one
+// whose reply has stalled longest; only when there is none is it refused.
+inline constexpr std::size_t kMaxConnectionsCeiling = 20000;
+// Below this many the server cannot serve a class, and says so instead of starting.
+inline constexpr std::size_t kMinConnections = 16;
+// Descriptors kept out of the connections' share: standard streams, the program's own files, the
+// server's event loops, and the open-file limit's slack for the rest of the program.
+inline constexpr std::size_t kReservedDescriptors = 32;
+// A sending connection is taken for a new one only when its reply has made no progress this long.
+inline constexpr std::chrono::seconds kReclaimStalledAfter{1};
+
+// One machine of the class: a browser opens a few connections at a time, a hostile client as many as
+// it can. Beyond this many from one address the next are refused. The server's own machine (its
+// loopback address: the teacher's browser, the preview) is not a pupil's and has no such limit.
+inline constexpr std::size_t kMaxConnectionsPerAddress = 128;
 
 // Kernel backlog of not yet accepted connections: a class of browsers starting at the same moment.
-inline constexpr int kListenBacklog = 1024;
+inline constexpr int kListenBacklog = 4096;
 
-// An ".htm" page is read into memory only to add the browser layer; a larger one is sent unchanged.
-inline constexpr std::size_t kMaxLayeredPageBytes = 8 * 1024 * 1024;
+// When the process has no descriptor left for a new connection and none to give back, accepting
+// waits this long before trying again instead of spinning.
+inline constexpr std::chrono::milliseconds kAcceptPause{50};
+
+// The browser layer's element goes after the page's head line, which the program writes at the top;
+// only this much of a page is read to find it.
+inline constexpr std::size_t kLayerSearchBytes = 64 * 1024;
+
+// A page's whole content is read once to tell UTF-8 from Windows-1251; a page larger than this is
+// taken to be Windows-1251 unread. No test page comes near it.
+inline constexpr std::size_t kMaxCharsetScanBytes = 64 * 1024 * 1024;
+
+// What the server remembers about the pages it has read (their charset, where the layer goes), per
+// worker thread; a folder with more pages than this is read again now and then.
+inline constexpr std::size_t kPageFactsCacheEntries = 1024;
+
+// Folders whose names are kept by their lower-case form; more are forgotten and read again.
+inline constexpr std::size_t kMaxIndexedFolders = 256;
 
 // At most this many event-loop threads serve connections; more would only contend for the one disk.
 inline constexpr unsigned kMaxWorkerThreads = 8;
@@ -39,6 +75,9 @@ inline constexpr unsigned kMaxWorkerThreads = 8;
 // while a run of requests from one machine does not ask the resolver every time.
 inline constexpr std::chrono::seconds kHostNameCacheLifetime{60};
 inline constexpr std::size_t kHostNameCacheEntries = 1024;
+// Clients waiting for their name; under a flood the ones beyond this get no client line rather than
+// memory without bound.
+inline constexpr std::size_t kMaxPendingHostNames = 1024;
 
 // The port the server starts on, and the one its address label leaves out.
 inline constexpr int kDefaultPort = 80;
@@ -54,7 +93,10 @@ struct ServerLimits {
   std::chrono::milliseconds requestTimeout = kRequestTimeout;
   std::chrono::milliseconds idleTimeout = kIdleTimeout;
   std::chrono::milliseconds sendStallTimeout = kSendStallTimeout;
-  std::size_t maxConnections = kMaxConnections;
+  std::chrono::milliseconds sendGrace = kSendGrace;
+  std::size_t minSendBytesPerSecond = kMinSendBytesPerSecond;
+  std::size_t maxConnections = 0;  // 0: by the open-file limit
+  std::size_t maxConnectionsPerAddress = kMaxConnectionsPerAddress;
 };
 
 }  // namespace kvizor::server

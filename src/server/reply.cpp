@@ -2,11 +2,11 @@
 
 namespace kvizor::server {
 
-std::vector<std::string> ReplyHeaderLines(std::string_view httpVersionText, int replyCode,
+std::vector<std::string> ReplyHeaderLines(std::string_view statusVersion, int replyCode,
                                           std::string_view contentType) {
   std::vector<std::string> lines;
   lines.reserve(5);
-  lines.push_back(std::string(httpVersionText) + " " + std::to_string(replyCode) + " Reply from server");
+  lines.push_back(std::string(statusVersion) + " " + std::to_string(replyCode) + " Reply from server");
   lines.emplace_back(kServerHeaderLine);
   lines.push_back("Content-type: " + std::string(contentType));
   lines.emplace_back("Accept-ranges: none");

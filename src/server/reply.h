@@ -17,7 +17,8 @@ inline constexpr int kReplyOk = 200;
 inline constexpr int kReplyNotFound = 404;
 
 // Header lines 1 to 4: status, server, content type (written for 404 as well), ranges.
-std::vector<std::string> ReplyHeaderLines(std::string_view httpVersionText, int replyCode,
+// statusVersion is the request's HttpRequest::statusVersion ("HTTP/1.1").
+std::vector<std::string> ReplyHeaderLines(std::string_view statusVersion, int replyCode,
                                           std::string_view contentType);
 
 // The lines followed by the length line and the empty line, each ended by CR LF.

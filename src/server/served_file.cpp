@@ -5,33 +5,47 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <linux/openat2.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <utility>
 
 #include "document/cp1251.h"
 #include "document/text_util.h"
+#include "server/limits.h"
 
 namespace kvizor::server {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+template <class Each>
+bool ReadFolder(const std::string& dir, Each&& each) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return false;
+  while (dirent* e = ::readdir(d.get())) {
+    std::string_view entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    each(entry);
+  }
+  return true;
+}
+
 std::string FindEntry(const std::string& dir, const std::string& segment) {
   struct stat st;
   if (::lstat((dir + "/" + segment).c_str(), &st) == 0) return segment;
   const std::string wanted = FoldCase(segment);
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) return {};
   std::string best;
-  while (dirent* e = ::readdir(d.get())) {
-    std::string_view entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
+  ReadFolder(dir, [&](std::string_view entry) {
     // Of several names that differ only in case, the same one is taken every time.
     if (FoldCase(entry) == wanted && (best.empty() || entry < best)) best = std::string(entry);
-  }
+  });
   return best;
 }
 
@@ -89,8 +103,119 @@ std::string NameToUtf8(std::string_view name) {
 
 std::string FoldCase(std::string_view utf8) { return LowerUtf8(utf8); }
 
+FolderIndex::FolderIndex() = default;
+
+FolderIndex::~FolderIndex() {
+  if (notifyFd_ >= 0) ::close(notifyFd_);
+}
+
+bool FolderIndex::TakeChanges() {
+  if (notifyFd_ < 0) return false;
+  bool changed = false;
+  alignas(inotify_event) char buf[16 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(notifyFd_, buf, sizeof buf);
+    if (n <= 0) break;
+    for (ssize_t off = 0; off < n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
+      off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+      changed = true;
+      if (ev->mask & IN_Q_OVERFLOW) {
+        for (auto& [dir, folder] : folders_) folder.stale = true;
+        continue;
+      }
+      auto it = folderOfWatch_.find(ev->wd);
+      if (it == folderOfWatch_.end()) continue;
+      if (ev->mask & IN_IGNORED) {
+        // The folder itself went (or was unwatched): it is read again, under a new watch.
+        const std::string dir = it->second;
+        folderOfWatch_.erase(it);
+        if (auto f = folders_.find(dir); f != folders_.end() && f->second.watch == ev->wd) folders_.erase(f);
+        continue;
+      }
+      if (auto f = folders_.find(it->second); f != folders_.end()) f->second.stale = true;
+    }
+  }
+  return changed;
+}
+
+void FolderIndex::Forget(const std::string& dir) {
+  auto f = folders_.find(dir);
+  if (f == folders_.end()) return;
+  if (f->second.watch >= 0) {
+    folderOfWatch_.erase(f->second.watch);
+    ::inotify_rm_watch(notifyFd_, f->second.watch);
+  }
+  folders_.erase(f);
+}
+
+FolderIndex::Folder* FolderIndex::FolderOf(const std::string& dir) {
+  // Taken when first needed: the kernel allows few of them per user, and a server object that never
+  // serves should not hold one.
+  if (notifyFd_ < 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < retryNotify_) return nullptr;
+    notifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notifyFd_ < 0) {
+      retryNotify_ = now + std::chrono::seconds(1);
+      return nullptr;
+    }
+  }
+  auto it = folders_.find(dir);
+  if (it == folders_.end()) {
+    if (folders_.size() >= kMaxIndexedFolders) {
+      std::vector<std::string> all;
+      for (auto& [d, f] : folders_) all.push_back(d);
+      for (const auto& d : all) Forget(d);
+    }
+    const int watch = ::inotify_add_watch(notifyFd_, dir.c_str(),
+                                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                              IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW);
+    if (watch < 0) return nullptr;
+    // Two paths for one folder (through a link) share the kernel's watch; the later one is kept.
+    if (auto old = folderOfWatch_.find(watch); old != folderOfWatch_.end()) folders_.erase(old->second);
+    folderOfWatch_[watch] = dir;
+    it = folders_.emplace(dir, Folder{}).first;
+    it->second.watch = watch;
+  }
+  Folder& f = it->second;
+  if (f.stale) {
+    f.byFolded.clear();
+    f.stale = false;
+    if (!ReadFolder(dir, [&](std::string_view entry) { f.byFolded[FoldCase(entry)].emplace_back(entry); })) {
+      Forget(dir);
+      return nullptr;
+    }
+    for (auto& [folded, names] : f.byFolded) std::sort(names.begin(), names.end());
+  }
+  return &f;
+}
+
+std::string FolderIndex::Find(const std::string& dir, const std::string& segment) {
+  std::lock_guard lock(mutex_);
+  const std::string folded = FoldCase(segment);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Folder* f = FolderOf(dir);
+    if (!f) return FindEntry(dir, segment);
+    auto names = f->byFolded.find(folded);
+    if (names != f->byFolded.end() &&
+        std::binary_search(names->second.begin(), names->second.end(), segment)) {
+      return segment;
+    }
+    // Not there in this case: a change not yet taken in may have brought it.
+    if (attempt == 0 && TakeChanges()) continue;
+    return names == f->byFolded.end() ? std::string() : names->second.front();
+  }
+  return {};
+}
+
+void FolderIndex::Refresh() {
+  std::lock_guard lock(mutex_);
+  TakeChanges();
+}
+
 OpenedFile::OpenedFile(OpenedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), path_(std::move(other.path_)), identity_(other.identity_) {}
 
 OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
   if (this != &other) {
@@ -98,6 +223,7 @@ OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     size_ = other.size_;
     path_ = std::move(other.path_);
+    identity_ = other.identity_;
   }
   return *this;
 }
@@ -112,21 +238,64 @@ std::optional<OpenedFile> OpenServedFile(const std::string& folder, std::string_
   return OpenServedFileInRealFolder(RealFolderPath(folder), name);
 }
 
+namespace {
+
+// Opens path (root + "/" + relative) so that nothing on the way may lead out of the folder, the
+// kernel checking each step: no extra look-up of where the file really is. Sets *checked when the
+// kernel did the check; -1 with *checked unset means the caller must open and check it itself (no
+// such call on this kernel, or an absolute link inside the folder, which only the full check can
+// judge).
+int OpenBeneath(int rootFd, const std::string& relative, int flags, bool* checked) {
+  *checked = false;
+#ifdef SYS_openat2
+  if (rootFd < 0) return -1;
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  const int fd = static_cast<int>(::syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
+  if (fd >= 0 || (errno != ENOSYS && errno != EXDEV && errno != EPERM && errno != E2BIG)) *checked = true;
+  return fd;
+#else
+  (void)rootFd, (void)relative, (void)flags;
+  return -1;
+#endif
+}
+
+}  // namespace
+
 std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& root, std::string_view name,
-                                                     bool* unopenable) {
+                                                     bool* unopenable, FolderIndex* index, int rootFd) {
   if (unopenable) *unopenable = false;
   auto segments = SplitServedName(NameToUtf8(name));
   if (!segments || root.empty()) return std::nullopt;
 
-  std::string path = root;
-  for (const std::string& segment : *segments) {
-    std::string entry = FindEntry(path, segment);
-    if (entry.empty()) return std::nullopt;
-    path += "/";
-    path += entry;
+  std::string path;
+  int fd = -1;
+  bool insideChecked = false;
+  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    path = root;
+    bool found = true;
+    for (const std::string& segment : *segments) {
+      std::string entry = index ? index->Find(path, segment) : FindEntry(path, segment);
+      if (entry.empty()) {
+        found = false;
+        break;
+      }
+      path += "/";
+      path += entry;
+    }
+    if (!found) return std::nullopt;
+    // Non-blocking so that a named pipe in the folder cannot hang the server on open.
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    fd = OpenBeneath(rootFd, path.substr(root.size() + 1), kFlags, &insideChecked);
+    if (fd < 0 && !insideChecked) fd = ::open(path.c_str(), kFlags);
+    // Gone or renamed since the index was read: once more with what has changed.
+    if (fd < 0 && errno == ENOENT && index && attempt == 0) {
+      index->Refresh();
+      continue;
+    }
+    break;
   }
-  // Non-blocking so that a named pipe in the folder cannot hang the server on open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     struct stat st;
     if (unopenable && errno != ENOENT && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -137,11 +306,14 @@ std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& root, st
   }
   struct stat st;
   // Checked on the opened descriptor, so a link swapped in after the look-up cannot lead out.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !IsInside(root, RealPathOfFd(fd, path))) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (!insideChecked && !IsInside(root, RealPathOfFd(fd, path)))) {
     ::close(fd);
     return std::nullopt;
   }
-  return OpenedFile(fd, static_cast<std::uint64_t>(st.st_size), path);
+  OpenedFile file(fd, static_cast<std::uint64_t>(st.st_size), path);
+  file.SetIdentity({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
+  return file;
 }
 
 }  // namespace kvizor::server

@@ -6,27 +6,36 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <malloc.h>
 #include <sys/epoll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <limits>
 #include <list>
+#include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "server/limits.h"
+#include "server/page_charset.h"
 
 namespace kvizor::server {
 
@@ -41,7 +50,14 @@ constexpr int kEpollBatch = 256;
 // reset that could destroy the reply still in flight.
 constexpr std::size_t kMaxDrainOnClose = 64 * 1024;
 constexpr std::chrono::seconds kRealFolderLifetime{1};
-constexpr int kAcceptBatch = 64;
+// Connections taken per wake-up and listening socket. One, as the loop comes back at once while more
+// wait (the sockets are level-triggered): asking again until the backlog is empty would cost a failed
+// call per connection when they come one at a time.
+constexpr int kAcceptBatch = 1;
+// A worker that has held this many connections gives the memory back once it falls quiet, at most
+// this often.
+constexpr std::size_t kTrimAfterConnections = 64;
+constexpr std::chrono::seconds kTrimInterval{1};
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -55,27 +71,70 @@ void DrainFd(int fd) {
   [[maybe_unused]] ssize_t n = ::read(fd, &value, sizeof value);
 }
 
-bool EndsWithHtm(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string ext(name.substr(name.size() - 4));
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
-  return ext == ".htm";
-}
-
 struct Settings {
+  std::uint64_t generation = 0;  // grows with every change
   std::string mainDocument = "index.htm";
   std::string basePath;
   std::string folder = ".";
   std::optional<PageLayer> layer;
 };
 
+// A read-only view of a whole file, for the few scans a page needs; the page cache holds the bytes.
+class MappedFile {
+ public:
+  MappedFile(int fd, std::size_t size) : size_(size) {
+    if (size_ == 0) return;
+    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) data_ = p;
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(data_, size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  bool ok() const { return size_ == 0 || data_ != nullptr; }
+  std::string_view text() const { return data_ ? std::string_view(static_cast<const char*>(data_), size_) : std::string_view(); }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_;
+};
+
+// Reads at most size bytes from offset; fewer only at the file's end.
+bool ReadAt(int fd, std::string& into, std::size_t size, off_t offset) {
+  into.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(fd, into.data() + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  into.resize(got);
+  return true;
+}
+
 }  // namespace
 
-ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types) {
+std::optional<std::string_view> ReadPageCharset(const OpenedFile& page) {
+  if (page.size() > kMaxCharsetScanBytes) {
+    std::string start;
+    if (!ReadAt(page.fd(), start, kCharsetPrescanBytes, 0)) return std::nullopt;
+    if (DeclaresCharset(start)) return std::nullopt;
+    return kPageCharsetCp1251;
+  }
+  MappedFile map(page.fd(), static_cast<std::size_t>(page.size()));
+  if (!map.ok()) return std::nullopt;
+  return DefaultPageCharset(map.text());
+}
+
+ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types,
+                              const PageCharsetOf& charsetOf, FolderIndex* index, int realFolderFd) {
   ReplyData reply;
   reply.contentType = types.GetFileMIMEType(request.requestedFile);
   bool unopenable = false;
-  reply.file = OpenServedFileInRealFolder(realFolder, request.requestedFile, &unopenable);
+  reply.file = OpenServedFileInRealFolder(realFolder, request.requestedFile, &unopenable, index, realFolderFd);
   if (reply.file) {
     reply.replyCode = kReplyOk;
     reply.fileSize = reply.file->size();
@@ -85,7 +144,11 @@ ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& rea
   } else {
     reply.replyCode = kReplyNotFound;
   }
-  reply.header = ReplyHeaderLines(request.httpVersionText, reply.replyCode, reply.contentType);
+  if (reply.file && IsPageName(request.requestedFile)) {
+    const auto charset = charsetOf ? charsetOf(*reply.file) : ReadPageCharset(*reply.file);
+    if (charset) reply.contentType = WithCharset(reply.contentType, *charset);
+  }
+  reply.header = ReplyHeaderLines(request.statusVersion, reply.replyCode, reply.contentType);
   return reply;
 }
 
@@ -100,10 +163,69 @@ enum class ConnState {
   kClosed,
 };
 
+// A client address as a map key: IPv4 as its IPv4-mapped IPv6 form, so both families count alike.
+struct AddressKey {
+  std::array<unsigned char, 16> bytes{};
+  bool operator==(const AddressKey&) const = default;
+};
+struct AddressKeyHash {
+  std::size_t operator()(const AddressKey& k) const {
+    std::uint64_t a, b;
+    std::memcpy(&a, k.bytes.data(), 8);
+    std::memcpy(&b, k.bytes.data() + 8, 8);
+    return std::hash<std::uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
+  }
+};
+
+struct Peer {
+  AddressKey key;
+  bool loopback = false;
+  std::string text;  // dotted IPv4, or IPv6 text
+};
+
+Peer PeerOf(const sockaddr_storage& addr) {
+  Peer p;
+  char text[INET6_ADDRSTRLEN] = {};
+  if (addr.ss_family == AF_INET) {
+    const auto& a4 = reinterpret_cast<const sockaddr_in&>(addr);
+    p.key.bytes[10] = p.key.bytes[11] = 0xFF;
+    std::memcpy(p.key.bytes.data() + 12, &a4.sin_addr, 4);
+    ::inet_ntop(AF_INET, &a4.sin_addr, text, sizeof text);
+  } else if (addr.ss_family == AF_INET6) {
+    const auto& a6 = reinterpret_cast<const sockaddr_in6&>(addr);
+    std::memcpy(p.key.bytes.data(), &a6.sin6_addr, 16);
+    if (IN6_IS_ADDR_V4MAPPED(&a6.sin6_addr)) {
+      ::inet_ntop(AF_INET, p.key.bytes.data() + 12, text, sizeof text);
+    } else {
+      ::inet_ntop(AF_INET6, &a6.sin6_addr, text, sizeof text);
+    }
+  }
+  p.text = text;
+  static const AddressKey kLoopback4 = [] {
+    AddressKey k;
+    k.bytes[10] = k.bytes[11] = 0xFF;
+    k.bytes[12] = 127;
+    k.bytes[15] = 1;
+    return k;
+  }();
+  static const AddressKey kLoopback6 = [] {
+    AddressKey k;
+    k.bytes[15] = 1;
+    return k;
+  }();
+  p.loopback = p.key == kLoopback4 || p.key == kLoopback6;
+  return p;
+}
+
+struct Connection;
+using TimerList = std::list<Connection*>;
+
 struct Connection {
   int fd = -1;
   std::uint64_t sequence = 0;
   ConnState state = ConnState::kReceivingRequest;
+  AddressKey address;
+  bool countedForAddress = false;
   std::string received;
   std::string out;  // header, and the body when it is not sent from the file
   std::size_t outSent = 0;
@@ -113,20 +235,38 @@ struct Connection {
   bool closeAfterReply = false;
   bool peerClosed = false;
   bool reported = false;
-  bool wantsWrite = false;
+  std::uint32_t watched = 0;  // the events the loop waits for; 0: not in the set yet
   ReplyOutcome outcome = ReplyOutcome::kDropped;
-  Clock::time_point deadline;
-  Clock::time_point since;  // when it entered its present timer list
-  std::list<Connection*>* timerList = nullptr;
-  std::list<Connection*>::iterator timerPos;
+  Clock::time_point deadline;      // of its present timer list
+  Clock::time_point since;         // when it entered that list (accept, last progress, reply end)
+  Clock::time_point sendDeadline;  // the whole reply's, shrinking with what is left
+  TimerList* timerList = nullptr;
+  TimerList::iterator timerPos;
+  std::multimap<Clock::time_point, Connection*>::iterator sendDeadlinePos;
+  bool hasSendDeadline = false;
 };
+
+class Worker;
+
+// What a connection may be taken for at the limit, best first.
+enum class ReclaimKind { kIdle, kReceiving, kStalled, kCount };
 
 struct Shared {
   const MimeTypes* types = nullptr;
   ServerEvents events;
   ServerLimits limits;
+  std::size_t maxConnections = 0;  // in force while listening
   std::atomic<std::size_t> held{0};
-  int slotFd = -1;  // woken when a connection slot frees up at the limit
+  std::vector<int> listenFds;
+  std::vector<Worker*> workers;
+  FolderIndex folderIndex;
+
+  // Numbers and reports connections in the order they are accepted, whichever thread accepts them.
+  std::mutex acceptMutex;
+  std::uint64_t sequence = 0;
+
+  std::mutex addressMutex;
+  std::unordered_map<AddressKey, std::size_t, AddressKeyHash> perAddress;
 
   mutable std::mutex settingsMutex;
   std::shared_ptr<const Settings> settings = std::make_shared<Settings>();
@@ -140,6 +280,7 @@ struct Shared {
     std::lock_guard lock(settingsMutex);
     auto next = std::make_shared<Settings>(*settings);
     change(*next);
+    ++next->generation;
     settings = std::move(next);
   }
 };
@@ -147,45 +288,47 @@ struct Shared {
 class Worker {
  public:
   explicit Worker(Shared& shared) : shared_(shared) {
-    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.ptr = nullptr;
-    ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
+    for (auto& s : oldestSince_) s.store(kNone, std::memory_order_relaxed);
   }
   ~Worker() {
     if (thread_.joinable()) {
       RequestStop();
       thread_.join();
     }
-    ::close(epollFd_);
-    ::close(wakeFd_);
+    if (epollFd_ >= 0) ::close(epollFd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+    if (realFolderFd_ >= 0) ::close(realFolderFd_);
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // Every descriptor the loop needs, before any thread runs.
+  Status Init() {
+    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epollFd_ < 0) return Status::Failure(ErrnoText("epoll_create1"));
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) return Status::Failure(ErrnoText("eventfd"));
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.ptr = &wakeFd_;
+    if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) != 0) return Status::Failure(ErrnoText("epoll_ctl"));
+    if (!WatchListening(true)) return Status::Failure(ErrnoText("epoll_ctl"));
+    return {};
   }
 
-  void Start() { thread_ = std::thread([this] { Run(); }); }
-
-  struct Incoming {
-    int fd;
-    std::uint64_t sequence;
-    Clock::time_point accepted;
-  };
-
-  // Hands over a batch of accepted connections; one wake-up per batch.
-  void Hand(std::vector<Incoming>& batch) {
-    bool wasEmpty;
-    {
-      std::lock_guard lock(mutex_);
-      wasEmpty = incoming_.empty();
-      incoming_.insert(incoming_.end(), batch.begin(), batch.end());
+  Status Start() {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error& e) {
+      return Status::Failure(std::string("thread: ") + e.what());
     }
-    batch.clear();
-    if (wasEmpty) WakeFd(wakeFd_);
+    return {};
   }
-  void RequestReapIdle() {
+
+  void RequestReclaim(ReclaimKind kind) {
     {
       std::lock_guard lock(mutex_);
-      ++reapRequests_;
+      ++reclaimRequests_[static_cast<int>(kind)];
     }
     WakeFd(wakeFd_);
   }
@@ -199,60 +342,132 @@ class Worker {
   void Join() {
     if (thread_.joinable()) thread_.join();
   }
-  // When this worker's oldest idle connection went idle, for the acceptor to pick whom to reap.
-  std::int64_t OldestIdleSince() const { return oldestIdleSince_.load(std::memory_order_relaxed); }
+  // Since when this worker's best candidate of a kind has waited (steady clock ticks), for the
+  // accepting worker to pick the connection to take.
+  std::int64_t OldestSince(ReclaimKind kind) const {
+    return oldestSince_[static_cast<int>(kind)].load(std::memory_order_relaxed);
+  }
+  static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
 
  private:
   void Run();
   void TakeCommands(bool& stop);
-  void Adopt(const Incoming& in);
+  void AcceptAll();
+  bool WatchListening(bool on);
+  bool MakeRoom();  // false when no connection anywhere can go
+  void Uncount(const AddressKey& address);
+  void Adopt(int fd, std::uint64_t sequence, const AddressKey& address, bool counted);
   void OnEvent(Connection& c, std::uint32_t events);
   void OnReadable(Connection& c);
   void ExecuteServerReply(Connection& c, std::string_view request);
+  bool SendReserved(Connection& c, const HttpRequest& request, const Settings& settings);
   void SendStreamToClient(Connection& c, ReplyData reply, const HttpRequest& request, const Settings& settings);
+  void StartSending(Connection& c);
   void ContinueSending(Connection& c);
   void FinishReply(Connection& c);
   void Report(Connection& c, ReplyOutcome outcome);
   void Close(Connection& c, ReplyOutcome outcomeIfUnreported);
-  void SetTimer(Connection& c, std::list<Connection*>* list, std::chrono::milliseconds lifetime);
+  bool CloseBest(ReclaimKind kind);
+  void SetTimer(Connection& c, TimerList* list, std::chrono::milliseconds lifetime,
+                std::optional<Clock::time_point> since = std::nullopt);
   void ClearTimer(Connection& c);
-  void WatchWrite(Connection& c, bool write);
+  void SetSendDeadline(Connection& c, Clock::time_point deadline);
+  void ClearSendDeadline(Connection& c);
+  // Registers the connection for these events (the first time adds it to the set).
+  bool Watch(Connection& c, std::uint32_t events);
   void ExpireTimers(Clock::time_point now);
   int NextTimeoutMs(Clock::time_point now) const;
-  void PublishOldestIdle();
+  void Publish(TimerList* list);
+  void GiveMemoryBack(Clock::time_point now);
   const std::string& RealFolder(const std::string& folder);
+
+  // What a page's content gives, read once per version of the file.
+  struct PageFacts {
+    OpenedFile::Identity identity;
+    std::uint64_t size = 0;
+    bool charsetKnown = false;
+    std::optional<std::string_view> charset;
+    std::uint64_t layerGeneration = 0;  // the settings the layer offset was found with; 0: not yet
+    std::optional<std::size_t> layerAt;
+  };
+  PageFacts* FactsOf(const OpenedFile& page);
 
   Shared& shared_;
   int epollFd_ = -1;
   int wakeFd_ = -1;
   std::thread thread_;
   std::mutex mutex_;
-  std::vector<Incoming> incoming_;
-  int reapRequests_ = 0;
+  int reclaimRequests_[static_cast<int>(ReclaimKind::kCount)] = {};
   bool stop_ = false;
-  std::atomic<std::int64_t> oldestIdleSince_{std::numeric_limits<std::int64_t>::max()};
+  std::atomic<std::int64_t> oldestSince_[static_cast<int>(ReclaimKind::kCount)];
+
+  bool listeningWatched_ = false;
+  Clock::time_point acceptResumes_ = Clock::time_point::max();
 
   std::unordered_set<Connection*> connections_;
   std::vector<Connection*> graveyard_;  // freed after the event batch that closed them
   // Each list holds connections whose deadlines all have the same lifetime, so it stays in
-  // deadline order by appending.
-  std::list<Connection*> receiving_, sending_, idle_;
+  // deadline order by appending: the request in accept order, replies by their last progress,
+  // answered connections by when they were answered.
+  TimerList receiving_, sending_, idle_;
+  std::multimap<Clock::time_point, Connection*> sendDeadlines_;
+
+  std::size_t peakSinceTrim_ = 0;
+  Clock::time_point lastTrim_;
 
   // The served folder's real path, looked up again now and then so that a folder moved or replaced
   // while serving is noticed.
   std::string realFolderOf_;
   std::string realFolder_;
+  int realFolderFd_ = -1;
   Clock::time_point realFolderExpires_;
+
+  std::unordered_map<std::string, PageFacts> pageFacts_;
 };
+
+Worker::PageFacts* Worker::FactsOf(const OpenedFile& page) {
+  auto it = pageFacts_.find(page.path());
+  if (it == pageFacts_.end()) {
+    if (pageFacts_.size() >= kPageFactsCacheEntries) pageFacts_.clear();
+    it = pageFacts_.emplace(page.path(), PageFacts{}).first;
+  }
+  PageFacts& f = it->second;
+  if (!(f.identity == page.identity()) || f.size != page.size()) {
+    f = PageFacts{};
+    f.identity = page.identity();
+    f.size = page.size();
+  }
+  return &f;
+}
 
 const std::string& Worker::RealFolder(const std::string& folder) {
   const auto now = Clock::now();
   if (folder != realFolderOf_ || now >= realFolderExpires_) {
     realFolderOf_ = folder;
-    realFolder_ = RealFolderPath(folder);
+    std::string real = RealFolderPath(folder);
+    // The folder held open, for opens the kernel keeps inside it; renewed with its path, so that a
+    // folder replaced while serving is followed.
+    if (real != realFolder_ || now >= realFolderExpires_) {
+      if (realFolderFd_ >= 0) ::close(realFolderFd_);
+      realFolderFd_ = real.empty() ? -1 : ::open(real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    realFolder_ = std::move(real);
     realFolderExpires_ = now + kRealFolderLifetime;
   }
   return realFolder_;
+}
+
+bool Worker::WatchListening(bool on) {
+  if (listeningWatched_ == on) return true;
+  for (const int& fd : shared_.listenFds) {
+    epoll_event ev{};
+    // Exclusive: a new connection wakes one worker, not all of them.
+    ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+    ev.data.ptr = const_cast<int*>(&fd);
+    if (::epoll_ctl(epollFd_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, fd, on ? &ev : nullptr) != 0) return false;
+  }
+  listeningWatched_ = on;
+  return true;
 }
 
 void Worker::Run() {
@@ -264,67 +479,187 @@ void Worker::Run() {
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   epoll_event events[kEpollBatch];
   bool stop = false;
+  lastTrim_ = Clock::now();
   while (!stop) {
     const int n = ::epoll_wait(epollFd_, events, kEpollBatch, NextTimeoutMs(Clock::now()));
+    if (n < 0 && errno != EINTR) {
+      // Cannot happen with a valid set; waiting without one would spin.
+      std::this_thread::sleep_for(kAcceptPause);
+    }
+    bool readyToAccept = false;
     for (int i = 0; i < n; ++i) {
-      if (events[i].data.ptr == nullptr) {
+      void* tag = events[i].data.ptr;
+      if (tag == &wakeFd_) {
         DrainFd(wakeFd_);
         TakeCommands(stop);
         continue;
       }
-      auto* c = static_cast<Connection*>(events[i].data.ptr);
+      if (std::find_if(shared_.listenFds.begin(), shared_.listenFds.end(),
+                       [tag](const int& fd) { return tag == &fd; }) != shared_.listenFds.end()) {
+        readyToAccept = true;
+        continue;
+      }
+      auto* c = static_cast<Connection*>(tag);
       if (c->state != ConnState::kClosed) OnEvent(*c, events[i].events);
     }
-    ExpireTimers(Clock::now());
+    if (readyToAccept && !stop) AcceptAll();
+    const auto now = Clock::now();
+    if (!listeningWatched_ && now >= acceptResumes_ && !stop) {
+      acceptResumes_ = WatchListening(true) ? Clock::time_point::max() : now + kAcceptPause;
+    }
+    ExpireTimers(now);
     for (Connection* c : graveyard_) delete c;
     graveyard_.clear();
+    GiveMemoryBack(now);
   }
   std::vector<Connection*> all(connections_.begin(), connections_.end());
   for (Connection* c : all) Close(*c, ReplyOutcome::kDropped);
   for (Connection* c : graveyard_) delete c;
   graveyard_.clear();
-  std::lock_guard lock(mutex_);
-  for (const Incoming& in : incoming_) {
-    ::close(in.fd);
-    shared_.held.fetch_sub(1);
-    if (shared_.events.handled) shared_.events.handled(in.sequence, ReplyOutcome::kDropped);
-  }
-  incoming_.clear();
+}
+
+void Worker::GiveMemoryBack(Clock::time_point now) {
+  // Memory freed by thousands of connections stays with the process unless handed back; done when a
+  // busy worker falls quiet, not after every request.
+  peakSinceTrim_ = std::max(peakSinceTrim_, connections_.size());
+  if (!connections_.empty() || peakSinceTrim_ < kTrimAfterConnections || now - lastTrim_ < kTrimInterval) return;
+  ::malloc_trim(0);
+  peakSinceTrim_ = 0;
+  lastTrim_ = now;
 }
 
 void Worker::TakeCommands(bool& stop) {
-  std::vector<Incoming> incoming;
-  int reaps;
+  int reclaims[static_cast<int>(ReclaimKind::kCount)];
   {
     std::lock_guard lock(mutex_);
-    incoming.swap(incoming_);
-    reaps = std::exchange(reapRequests_, 0);
+    for (int k = 0; k < static_cast<int>(ReclaimKind::kCount); ++k) reclaims[k] = std::exchange(reclaimRequests_[k], 0);
     stop = stop_;
   }
-  for (const Incoming& in : incoming) Adopt(in);
-  for (; reaps > 0 && !idle_.empty(); --reaps) Close(*idle_.front(), ReplyOutcome::kAnswered);
+  for (int k = 0; k < static_cast<int>(ReclaimKind::kCount); ++k) {
+    for (; reclaims[k] > 0; --reclaims[k]) {
+      // Taken by another worker's connection in the meantime: the next best of any kind will do.
+      if (!CloseBest(static_cast<ReclaimKind>(k))) break;
+    }
+  }
 }
 
-void Worker::Adopt(const Incoming& in) {
-  auto* c = new Connection;
-  c->fd = in.fd;
-  c->sequence = in.sequence;
-  c->received.reserve(1024);
-  connections_.insert(c);
-  epoll_event ev{};
-  ev.events = EPOLLIN | EPOLLRDHUP;
-  ev.data.ptr = c;
-  if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, c->fd, &ev) != 0) {
-    Close(*c, ReplyOutcome::kFailed);
-    return;
+bool Worker::CloseBest(ReclaimKind kind) {
+  switch (kind) {
+    case ReclaimKind::kIdle:
+      if (idle_.empty()) return false;
+      Close(*idle_.front(), idle_.front()->outcome);
+      return true;
+    case ReclaimKind::kReceiving:
+      if (receiving_.empty()) return false;
+      Close(*receiving_.front(), ReplyOutcome::kDropped);
+      return true;
+    case ReclaimKind::kStalled:
+      if (sending_.empty() || Clock::now() - sending_.front()->since < kReclaimStalledAfter) return false;
+      Close(*sending_.front(), ReplyOutcome::kFailed);
+      return true;
+    case ReclaimKind::kCount:
+      break;
   }
-  // The last bytes of a reply left open must not wait for the client's delayed acknowledgement.
-  const int one = 1;
-  ::setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  // The request's time counts from the accept, not from when this thread got to it.
+  return false;
+}
+
+void Worker::Uncount(const AddressKey& address) {
+  std::lock_guard lock(shared_.addressMutex);
+  auto it = shared_.perAddress.find(address);
+  if (it != shared_.perAddress.end() && --it->second == 0) shared_.perAddress.erase(it);
+}
+
+bool Worker::MakeRoom() {
+  // The connection of all workers that has waited longest, of the best kind there is.
+  const std::int64_t stalledBefore = (Clock::now() - kReclaimStalledAfter).time_since_epoch().count();
+  for (int k = 0; k < static_cast<int>(ReclaimKind::kCount); ++k) {
+    const auto kind = static_cast<ReclaimKind>(k);
+    Worker* best = nullptr;
+    std::int64_t since = kNone;
+    for (Worker* w : shared_.workers) {
+      const std::int64_t s = w->OldestSince(kind);
+      if (s < since) {
+        since = s;
+        best = w;
+      }
+    }
+    if (!best || (kind == ReclaimKind::kStalled && since > stalledBefore)) continue;
+    if (best == this) {
+      if (CloseBest(kind)) return true;
+    } else {
+      best->RequestReclaim(kind);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Worker::AcceptAll() {
+  for (int round = 0; round < kAcceptBatch; ++round) {
+    bool any = false;
+    for (const int listenFd : shared_.listenFds) {
+      sockaddr_storage peer{};
+      socklen_t peerLen = sizeof peer;
+      const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED || errno == EPERM || errno == EPROTO) {
+          any = true;
+          continue;
+        }
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          // No descriptor for it: give one back if any connection can go, else wait a moment
+          // instead of being woken for the same connection again and again.
+          if (!MakeRoom() || connections_.empty()) {
+            WatchListening(false);
+            acceptResumes_ = Clock::now() + kAcceptPause;
+          }
+          return;
+        }
+        continue;  // EAGAIN: nothing more waiting on this socket
+      }
+      any = true;
+      const Peer p = PeerOf(peer);
+      bool counted = false;
+      if (!p.loopback) {
+        std::lock_guard lock(shared_.addressMutex);
+        std::size_t& n = shared_.perAddress[p.key];
+        if (n >= shared_.limits.maxConnectionsPerAddress) {
+          ::close(fd);  // one machine's share is full: refused
+          continue;
+        }
+        ++n;
+        counted = true;
+      }
+      // At the limit a new connection takes the place of one that can best go; with none to go
+      // it is refused. The count may run over the limit by the few whose places are being freed.
+      if (shared_.held.fetch_add(1) + 1 > shared_.maxConnections && !MakeRoom()) {
+        shared_.held.fetch_sub(1);
+        if (counted) Uncount(p.key);
+        ::close(fd);
+        continue;
+      }
+      std::uint64_t sequence;
+      {
+        std::lock_guard lock(shared_.acceptMutex);
+        sequence = ++shared_.sequence;
+        if (shared_.events.accepted) shared_.events.accepted(AcceptedClient{sequence, p.text});
+      }
+      Adopt(fd, sequence, p.key, counted);
+    }
+    if (!any) return;
+  }
+}
+
+void Worker::Adopt(int fd, std::uint64_t sequence, const AddressKey& address, bool counted) {
+  auto* c = new Connection;
+  c->fd = fd;
+  c->sequence = sequence;
+  c->address = address;
+  c->countedForAddress = counted;
+  connections_.insert(c);
   SetTimer(*c, &receiving_, shared_.limits.requestTimeout);
-  c->deadline = in.accepted + shared_.limits.requestTimeout;
-  // A browser sends its request right after connecting; it is usually here already.
+  // A browser sends its request right after connecting; it is usually here already, and then the
+  // connection is answered without ever waiting in the event set.
   OnReadable(*c);
 }
 
@@ -382,7 +717,10 @@ void Worker::OnReadable(Connection& c) {
       }
       continue;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      Watch(c, EPOLLIN | EPOLLRDHUP);
+      return;
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 && !c.received.empty()) {
       // The client has said all it will say: answer what arrived.
@@ -406,7 +744,19 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
     FinishReply(c);
     return;
   }
-  ReplyData reply = CreateReplyHTTPData(*request, RealFolder(settings->folder), *shared_.types);
+  if (SendReserved(c, *request, *settings)) return;
+  const PageCharsetOf charsetOf = [this](const OpenedFile& page) -> std::optional<std::string_view> {
+    PageFacts* f = FactsOf(page);
+    if (!f) return ReadPageCharset(page);
+    if (!f->charsetKnown) {
+      f->charset = ReadPageCharset(page);
+      f->charsetKnown = true;
+    }
+    return f->charset;
+  };
+  const std::string& realFolder = RealFolder(settings->folder);
+  ReplyData reply = CreateReplyHTTPData(*request, realFolder, *shared_.types, charsetOf, &shared_.folderIndex,
+                                        realFolderFd_);
   if (reply.replyCode == kReplyOk && !reply.file) {
     // A file that exists but cannot be opened: nothing is sent, and the connection is not the
     // server's to close, asked to keep it alive or not.
@@ -421,43 +771,87 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
     c.out = ReplyHeaderText(reply.header, kNotFoundBody.size());
     c.out += kNotFoundBody;
     c.outcome = ReplyOutcome::kNotFound;
-    c.state = ConnState::kSendingHeader;
-    SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
-    ContinueSending(c);
+    StartSending(c);
   }
+}
+
+bool Worker::SendReserved(Connection& c, const HttpRequest& request, const Settings& settings) {
+  if (!settings.layer || settings.layer->reservedName.empty()) return false;
+  const PageLayer& layer = *settings.layer;
+  if (request.requestedFile != settings.basePath + layer.reservedName) return false;
+  c.closeAfterReply = !request.keepAliveMissing;
+  std::vector<std::string> header = ReplyHeaderLines(request.statusVersion, kReplyOk, layer.reservedType);
+  header.push_back("Cache-control: " + layer.reservedCacheControl);
+  c.out = ReplyHeaderText(header, layer.reservedBody.size());
+  c.out += layer.reservedBody;
+  c.outcome = ReplyOutcome::kAnswered;
+  StartSending(c);
+  return true;
 }
 
 void Worker::SendStreamToClient(Connection& c, ReplyData reply, const HttpRequest& request,
                                 const Settings& settings) {
   OpenedFile& file = *reply.file;
   c.outcome = ReplyOutcome::kAnswered;
-  const bool layered = settings.layer && EndsWithHtm(request.requestedFile) &&
-                       reply.fileSize <= kMaxLayeredPageBytes && settings.layer->wanted &&
-                       settings.layer->inject && settings.layer->wanted(request.userAgent);
-  if (layered) {
-    std::string page(reply.fileSize, '\0');
-    std::size_t got = 0;
-    while (got < page.size()) {
-      ssize_t n = ::pread(file.fd(), page.data() + got, page.size() - got, static_cast<off_t>(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        // Shrunk or unreadable: a wrong length must never go out.
+  std::optional<std::size_t> layerAt;
+  if (settings.layer && settings.layer->insertAt && settings.layer->wanted && IsPageName(request.requestedFile) &&
+      settings.layer->wanted(request.userAgent)) {
+    PageFacts* facts = FactsOf(file);
+    if (facts && facts->layerGeneration == settings.generation) {
+      layerAt = facts->layerAt;
+    } else {
+      std::string start;
+      if (!ReadAt(file.fd(), start, std::min<std::uint64_t>(reply.fileSize, kLayerSearchBytes), 0)) {
         Close(c, ReplyOutcome::kFailed);
         return;
       }
-      got += static_cast<std::size_t>(n);
+      layerAt = settings.layer->insertAt(start);
+      if (layerAt && *layerAt > start.size()) layerAt.reset();
+      if (facts) {
+        facts->layerGeneration = settings.generation;
+        facts->layerAt = layerAt;
+      }
     }
-    std::string body = settings.layer->inject(page);
-    c.out = ReplyHeaderText(reply.header, body.size());
-    c.out += body;
-  } else {
-    c.out = ReplyHeaderText(reply.header, reply.fileSize);
-    c.fileEnd = reply.fileSize;
-    c.fileOffset = 0;
-    if (c.fileEnd > 0) c.file = std::move(reply.file);
+  }
+  // The page itself always goes from the file: only the part before the element is read, so a large
+  // page costs no memory per connection.
+  const std::string& element = settings.layer ? settings.layer->element : std::string();
+  c.out = ReplyHeaderText(reply.header, reply.fileSize + (layerAt ? element.size() : 0));
+  c.fileOffset = 0;
+  if (layerAt) {
+    std::string before;
+    if (!ReadAt(file.fd(), before, *layerAt, 0) || before.size() != *layerAt) {
+      // Shrunk or unreadable: a wrong length must never go out.
+      Close(c, ReplyOutcome::kFailed);
+      return;
+    }
+    c.out += before;
+    c.out += element;
+    c.fileOffset = static_cast<off_t>(*layerAt);
+  }
+  c.fileEnd = reply.fileSize;
+  if (c.fileEnd > static_cast<std::uint64_t>(c.fileOffset)) c.file = std::move(reply.file);
+  StartSending(c);
+}
+
+namespace {
+std::chrono::milliseconds TimeToSend(std::uint64_t bytes, const ServerLimits& limits) {
+  const std::uint64_t rate = std::max<std::uint64_t>(limits.minSendBytesPerSecond, 1);
+  return limits.sendGrace + std::chrono::milliseconds(bytes * 1000 / rate);
+}
+}  // namespace
+
+void Worker::StartSending(Connection& c) {
+  if (!c.closeAfterReply && !c.peerClosed) {
+    // The reply's last bytes on a connection left open must not wait for the client's delayed
+    // acknowledgement; one closed after the reply pushes them out with its close.
+    const int one = 1;
+    ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
   c.state = ConnState::kSendingHeader;
   SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
+  const std::uint64_t total = c.out.size() + (c.file ? c.fileEnd - static_cast<std::uint64_t>(c.fileOffset) : 0);
+  SetSendDeadline(c, Clock::now() + TimeToSend(total, shared_.limits));
   ContinueSending(c);
 }
 
@@ -477,6 +871,7 @@ void Worker::ContinueSending(Connection& c) {
     if (c.outSent == c.out.size()) {
       c.out.clear();
       c.out.shrink_to_fit();
+      c.outSent = 0;
       c.state = c.file ? ConnState::kSendingBody : ConnState::kLeftOpen;
     }
   }
@@ -500,19 +895,26 @@ void Worker::ContinueSending(Connection& c) {
     FinishReply(c);
     return;
   }
-  if (progressed) SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
-  WatchWrite(c, true);
+  if (progressed) {
+    SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
+    // What is left must go at the slowest rate allowed; a deadline only ever comes closer.
+    const std::uint64_t left = (c.out.size() - c.outSent) + (c.file ? c.fileEnd - static_cast<std::uint64_t>(c.fileOffset) : 0);
+    SetSendDeadline(c, std::min(c.sendDeadline, Clock::now() + TimeToSend(left, shared_.limits)));
+  }
+  // Not EPOLLRDHUP while sending: a client that half-closed would wake the loop without end.
+  Watch(c, EPOLLOUT);
 }
 
 void Worker::FinishReply(Connection& c) {
   c.state = ConnState::kLeftOpen;
+  ClearSendDeadline(c);
   Report(c, c.outcome);
   if (c.closeAfterReply || c.peerClosed) {
     Close(c, c.outcome);
     return;
   }
-  WatchWrite(c, false);
   SetTimer(c, &idle_, shared_.limits.idleTimeout);
+  Watch(c, EPOLLIN | EPOLLRDHUP);
 }
 
 void Worker::Report(Connection& c, ReplyOutcome outcome) {
@@ -524,6 +926,7 @@ void Worker::Report(Connection& c, ReplyOutcome outcome) {
 void Worker::Close(Connection& c, ReplyOutcome outcomeIfUnreported) {
   if (c.state == ConnState::kClosed) return;
   ClearTimer(c);
+  ClearSendDeadline(c);
   Report(c, outcomeIfUnreported);
   char buf[kReadChunk];
   for (std::size_t drained = 0; drained < kMaxDrainOnClose;) {
@@ -537,40 +940,62 @@ void Worker::Close(Connection& c, ReplyOutcome outcomeIfUnreported) {
   c.state = ConnState::kClosed;
   connections_.erase(&c);
   graveyard_.push_back(&c);
-  if (shared_.held.fetch_sub(1) == shared_.limits.maxConnections) WakeFd(shared_.slotFd);
+  if (c.countedForAddress) Uncount(c.address);
+  shared_.held.fetch_sub(1);
 }
 
-void Worker::SetTimer(Connection& c, std::list<Connection*>* list, std::chrono::milliseconds lifetime) {
+void Worker::SetTimer(Connection& c, TimerList* list, std::chrono::milliseconds lifetime,
+                      std::optional<Clock::time_point> since) {
   ClearTimer(c);
-  c.since = Clock::now();
+  c.since = since.value_or(Clock::now());
   c.deadline = c.since + lifetime;
   c.timerList = list;
   c.timerPos = list->insert(list->end(), &c);
-  if (list == &idle_) PublishOldestIdle();
+  if (list->size() == 1) Publish(list);
 }
 
 void Worker::ClearTimer(Connection& c) {
   if (!c.timerList) return;
-  std::list<Connection*>* list = c.timerList;
+  TimerList* list = c.timerList;
+  const bool wasFront = list->front() == &c;
   list->erase(c.timerPos);
   c.timerList = nullptr;
-  if (list == &idle_) PublishOldestIdle();
+  if (wasFront) Publish(list);
 }
 
-void Worker::PublishOldestIdle() {
-  oldestIdleSince_.store(idle_.empty() ? std::numeric_limits<std::int64_t>::max()
-                                       : idle_.front()->since.time_since_epoch().count(),
-                         std::memory_order_relaxed);
+void Worker::SetSendDeadline(Connection& c, Clock::time_point deadline) {
+  if (c.hasSendDeadline && c.sendDeadline == deadline) return;
+  ClearSendDeadline(c);
+  c.sendDeadline = deadline;
+  c.sendDeadlinePos = sendDeadlines_.emplace(deadline, &c);
+  c.hasSendDeadline = true;
 }
 
-void Worker::WatchWrite(Connection& c, bool write) {
-  if (c.wantsWrite == write) return;
-  c.wantsWrite = write;
+void Worker::ClearSendDeadline(Connection& c) {
+  if (!c.hasSendDeadline) return;
+  sendDeadlines_.erase(c.sendDeadlinePos);
+  c.hasSendDeadline = false;
+}
+
+void Worker::Publish(TimerList* list) {
+  const ReclaimKind kind = list == &idle_ ? ReclaimKind::kIdle
+                           : list == &receiving_ ? ReclaimKind::kReceiving
+                                                 : ReclaimKind::kStalled;
+  oldestSince_[static_cast<int>(kind)].store(list->empty() ? kNone : list->front()->since.time_since_epoch().count(),
+                                             std::memory_order_relaxed);
+}
+
+bool Worker::Watch(Connection& c, std::uint32_t events) {
+  if (c.watched == events) return true;
   epoll_event ev{};
-  // Not EPOLLRDHUP while sending: a client that half-closed would wake the loop without end.
-  ev.events = write ? EPOLLOUT : (EPOLLIN | EPOLLRDHUP);
+  ev.events = events;
   ev.data.ptr = &c;
-  ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
+  if (::epoll_ctl(epollFd_, c.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &ev) != 0) {
+    Close(c, ReplyOutcome::kFailed);
+    return false;
+  }
+  c.watched = events;
+  return true;
 }
 
 void Worker::ExpireTimers(Clock::time_point now) {
@@ -580,16 +1005,21 @@ void Worker::ExpireTimers(Clock::time_point now) {
   while (!sending_.empty() && sending_.front()->deadline <= now) {
     Close(*sending_.front(), ReplyOutcome::kFailed);
   }
+  while (!sendDeadlines_.empty() && sendDeadlines_.begin()->first <= now) {
+    Close(*sendDeadlines_.begin()->second, ReplyOutcome::kFailed);
+  }
   while (!idle_.empty() && idle_.front()->deadline <= now) {
     Close(*idle_.front(), idle_.front()->outcome);
   }
 }
 
 int Worker::NextTimeoutMs(Clock::time_point now) const {
-  Clock::time_point next = Clock::time_point::max();
+  Clock::time_point next = acceptResumes_;
   for (const auto* list : {&receiving_, &sending_, &idle_}) {
     if (!list->empty()) next = std::min(next, list->front()->deadline);
   }
+  if (!sendDeadlines_.empty()) next = std::min(next, sendDeadlines_.begin()->first);
+  if (peakSinceTrim_ >= kTrimAfterConnections) next = std::min(next, lastTrim_ + kTrimInterval);
   if (next == Clock::time_point::max()) return -1;
   if (next <= now) return 0;
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
@@ -602,103 +1032,133 @@ struct TWebServer::Impl {
   explicit Impl(const MimeTypes& types) { shared.types = &types; }
 
   Shared shared;
-  std::string listenAddress = "0.0.0.0";
+  std::string listenAddress;  // empty: every address of both families
   unsigned workerCount = 0;
 
   mutable std::mutex stateMutex;  // Listen and StopListening from the user interface
   bool listening = false;
-  int listenFd = -1;
-  int stopFd = -1;
   int boundPort = 0;
-  std::atomic<bool> stopping{false};
+  std::string lastError;
+  bool lastPortTaken = false;
   std::vector<std::unique_ptr<Worker>> workers;
-  std::thread acceptor;
 
-  void Accept();
-  bool WaitForSlot();
-  void Stop();
+  Status OpenListening(int port);
+  void CloseAll();
 };
 
-bool TWebServer::Impl::WaitForSlot() {
-  // At the limit: close the oldest idle connection of all, or wait until a slot frees.
-  while (shared.held.load() >= shared.limits.maxConnections) {
-    Worker* oldest = nullptr;
-    std::int64_t since = std::numeric_limits<std::int64_t>::max();
-    for (auto& w : workers) {
-      if (w->OldestIdleSince() < since) {
-        since = w->OldestIdleSince();
-        oldest = w.get();
-      }
-    }
-    if (oldest) oldest->RequestReapIdle();
-    pollfd fds[2] = {{stopFd, POLLIN, 0}, {shared.slotFd, POLLIN, 0}};
-    ::poll(fds, 2, 100);
-    if (fds[0].revents & POLLIN) return false;
-    if (fds[1].revents & POLLIN) DrainFd(shared.slotFd);
+namespace {
+
+// Each connection may hold its socket and an open file; the usual soft limit of 1024 descriptors
+// would turn a full house into refused connections and missing files. Gives the limit in force.
+rlim_t RaiseOpenFileLimit() {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 1024;
+  const rlim_t wanted = static_cast<rlim_t>(2 * kMaxConnectionsCeiling + kReservedDescriptors);
+  if (lim.rlim_cur < wanted) {
+    rlimit raised = lim;
+    raised.rlim_cur = lim.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, lim.rlim_max);
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
   }
-  return true;
+  return lim.rlim_cur;
 }
 
-void TWebServer::Impl::Accept() {
-  // One thread accepts, so the order of the accept events is the order of the connections; it does
-  // nothing else, and hands connections over in batches.
-  std::uint64_t sequence = 0;
-  std::size_t next = 0;
-  std::vector<std::vector<Worker::Incoming>> batches(workers.size());
-  auto handOver = [&] {
-    for (std::size_t i = 0; i < workers.size(); ++i) {
-      if (!batches[i].empty()) workers[i]->Hand(batches[i]);
-    }
-  };
-  for (;;) {
-    pollfd fds[2] = {{stopFd, POLLIN, 0}, {listenFd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
-    if (fds[0].revents & POLLIN) return;
-    if (!(fds[1].revents & POLLIN)) continue;
-    for (int n = 0; n < kAcceptBatch; ++n) {
-      // Only a connection that is actually waiting makes room for itself.
-      if (shared.held.load() >= shared.limits.maxConnections) {
-        handOver();
-        pollfd waiting{listenFd, POLLIN, 0};
-        if (::poll(&waiting, 1, 0) <= 0) break;
-        if (!WaitForSlot()) return;
-      }
-      sockaddr_in peer{};
-      socklen_t peerLen = sizeof peer;
-      const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        break;
-      }
-      shared.held.fetch_add(1);
-      AcceptedClient client;
-      client.sequence = ++sequence;
-      char text[INET_ADDRSTRLEN] = {};
-      ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-      client.address = text;
-      if (shared.events.accepted) shared.events.accepted(client);
-      batches[next].push_back({fd, client.sequence, Clock::now()});
-      next = (next + 1) % workers.size();
-    }
-    handOver();
+struct ListenAddress {
+  sockaddr_storage addr{};
+  socklen_t length = 0;
+  bool dualStack = false;
+};
+
+std::optional<ListenAddress> ParseListenAddress(const std::string& text, int port, bool ipv6Available) {
+  ListenAddress a;
+  const auto p = htons(static_cast<std::uint16_t>(port));
+  if (text.empty() && ipv6Available) {
+    auto& a6 = reinterpret_cast<sockaddr_in6&>(a.addr);
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = p;
+    a6.sin6_addr = in6addr_any;
+    a.length = sizeof a6;
+    a.dualStack = true;
+    return a;
   }
+  auto& a4 = reinterpret_cast<sockaddr_in&>(a.addr);
+  if (text.empty() || ::inet_pton(AF_INET, text.c_str(), &a4.sin_addr) == 1) {
+    a4.sin_family = AF_INET;
+    a4.sin_port = p;
+    if (text.empty()) a4.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.length = sizeof a4;
+    return a;
+  }
+  std::string bare = text;
+  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+  auto& a6 = reinterpret_cast<sockaddr_in6&>(a.addr);
+  a.addr = {};
+  if (::inet_pton(AF_INET6, bare.c_str(), &a6.sin6_addr) == 1) {
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = p;
+    a.length = sizeof a6;
+    return a;
+  }
+  return std::nullopt;
 }
 
-void TWebServer::Impl::Stop() {
-  if (!listening) return;
-  WakeFd(stopFd);
-  if (acceptor.joinable()) acceptor.join();
-  ::close(listenFd);
-  listenFd = -1;
+}  // namespace
+
+Status TWebServer::Impl::OpenListening(int port) {
+  // The whole machine means both families on one socket; a machine without IPv6 gets IPv4 alone.
+  bool ipv6 = true;
+  if (listenAddress.empty()) {
+    const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        return Status::Failure(ErrnoText("socket"));
+      }
+      ipv6 = false;
+    } else {
+      ::close(probe);
+    }
+  }
+  auto address = ParseListenAddress(listenAddress, port, ipv6);
+  if (!address) return Status::Failure("invalid listen address " + listenAddress);
+  const int fd = ::socket(address->addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Status::Failure(ErrnoText("socket"));
+  shared.listenFds.push_back(fd);
+  // Lets the server come back at once after a restart while old connections linger in TIME_WAIT;
+  // on Linux it does not let two servers share a port.
+  const int one = 1;
+  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) return Status::Failure(ErrnoText("setsockopt"));
+  if (address->dualStack) {
+    const int zero = 0;
+    if (::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero) != 0) {
+      return Status::Failure(ErrnoText("setsockopt"));
+    }
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address->addr), address->length) != 0) {
+    lastPortTaken = errno == EADDRINUSE;
+    return Status::Failure(ErrnoText("bind"));
+  }
+  if (::listen(fd, kListenBacklog) != 0) {
+    lastPortTaken = errno == EADDRINUSE;
+    return Status::Failure(ErrnoText("listen"));
+  }
+  sockaddr_storage bound{};
+  socklen_t len = sizeof bound;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) != 0) return Status::Failure(ErrnoText("getsockname"));
+  boundPort = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
+                                          : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
+  return {};
+}
+
+void TWebServer::Impl::CloseAll() {
   for (auto& w : workers) w->RequestStop();
   for (auto& w : workers) w->Join();
   workers.clear();
-  ::close(stopFd);
-  ::close(shared.slotFd);
-  stopFd = shared.slotFd = -1;
+  shared.workers.clear();
+  for (int fd : shared.listenFds) ::close(fd);
+  shared.listenFds.clear();
+  {
+    std::lock_guard lock(shared.addressMutex);
+    shared.perAddress.clear();
+  }
   listening = false;
   boundPort = 0;
 }
@@ -722,69 +1182,58 @@ std::string TWebServer::ServedFolder() const { return impl_->shared.Snapshot()->
 void TWebServer::SetPageLayer(std::optional<PageLayer> layer) {
   impl_->shared.Change([&](Settings& s) { s.layer = std::move(layer); });
 }
-void TWebServer::SetListenAddress(std::string ipv4) { impl_->listenAddress = std::move(ipv4); }
+void TWebServer::SetListenAddress(std::string address) { impl_->listenAddress = std::move(address); }
 void TWebServer::SetEvents(ServerEvents events) { impl_->shared.events = std::move(events); }
 void TWebServer::SetWorkerCount(unsigned count) { impl_->workerCount = count; }
 void TWebServer::SetLimits(ServerLimits limits) { impl_->shared.limits = limits; }
 
-namespace {
-
-// Each connection may hold its socket and an open file; the usual soft limit of 1024 descriptors
-// would turn a full house into refused connections and missing files.
-void RaiseOpenFileLimit(std::size_t maxConnections) {
-  rlimit lim{};
-  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return;
-  const rlim_t wanted = static_cast<rlim_t>(2 * maxConnections + 256);
-  if (lim.rlim_cur >= wanted) return;
-  lim.rlim_cur = lim.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, lim.rlim_max);
-  ::setrlimit(RLIMIT_NOFILE, &lim);
-}
-
-}  // namespace
-
 Status TWebServer::Listen(int port) {
   Impl& d = *impl_;
-  RaiseOpenFileLimit(d.shared.limits.maxConnections);
   {
     std::lock_guard lock(d.stateMutex);
     if (d.listening) return {};
-    if (port < 0 || port > 65535) return Status::Failure("invalid port " + std::to_string(port));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::inet_pton(AF_INET, d.listenAddress.c_str(), &addr.sin_addr) != 1) {
-      return Status::Failure("invalid listen address " + d.listenAddress);
-    }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return Status::Failure(ErrnoText("socket"));
-    // Lets the server come back at once after a restart while old connections linger in TIME_WAIT;
-    // on Linux it does not let two servers share a port.
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      Status s = Status::Failure(ErrnoText("bind"));
-      ::close(fd);
+    d.lastError.clear();
+    d.lastPortTaken = false;
+    auto fail = [&](Status s) {
+      d.lastError = s.error().Describe();
+      d.CloseAll();
       return s;
-    }
-    if (::listen(fd, kListenBacklog) != 0) {
-      Status s = Status::Failure(ErrnoText("listen"));
-      ::close(fd);
-      return s;
-    }
-    sockaddr_in bound{};
-    socklen_t len = sizeof bound;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
-    d.boundPort = ntohs(bound.sin_port);
-    d.listenFd = fd;
-    d.stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    d.shared.slotFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    };
+    if (port < 0 || port > 65535) return fail(Status::Failure("invalid port " + std::to_string(port)));
     unsigned count = d.workerCount;
-    if (count == 0) count = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkerThreads);
+    if (count == 0) {
+      // The processors this process may run on, not all the machine has: more loops than that
+      // would only take turns.
+      cpu_set_t cpus;
+      CPU_ZERO(&cpus);
+      const int usable = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+      count = usable > 0 ? static_cast<unsigned>(usable) : std::thread::hardware_concurrency();
+      count = std::clamp(count, 1u, kMaxWorkerThreads);
+    }
+
+    // The connections get what the open-file limit leaves beyond the server's own descriptors.
+    const rlim_t limit = RaiseOpenFileLimit();
+    const std::size_t own = kReservedDescriptors + 2 * count + 2;
+    const std::size_t room = limit > own ? (static_cast<std::size_t>(limit) - own) / 2 : 0;
+    std::size_t maxConnections = std::min(room, kMaxConnectionsCeiling);
+    if (d.shared.limits.maxConnections > 0) maxConnections = std::min(maxConnections, d.shared.limits.maxConnections);
+    const std::size_t needed = d.shared.limits.maxConnections > 0 ? d.shared.limits.maxConnections : kMinConnections;
+    if (maxConnections < std::min(needed, kMinConnections)) {
+      return fail(Status::Failure("the open-file limit of " + std::to_string(limit) +
+                                  " leaves no room to serve; it needs to be at least " +
+                                  std::to_string(own + 2 * kMinConnections)));
+    }
+    d.shared.maxConnections = maxConnections;
+
+    if (Status s = d.OpenListening(port); !s.ok()) return fail(s);
     for (unsigned i = 0; i < count; ++i) {
       d.workers.push_back(std::make_unique<Worker>(d.shared));
-      d.workers.back()->Start();
+      d.shared.workers.push_back(d.workers.back().get());
+      if (Status s = d.workers.back()->Init(); !s.ok()) return fail(s);
     }
-    d.acceptor = std::thread([&d] { d.Accept(); });
+    for (auto& w : d.workers) {
+      if (Status s = w->Start(); !s.ok()) return fail(s);
+    }
     d.listening = true;
   }
   if (d.shared.events.listening) d.shared.events.listening();
@@ -793,7 +1242,7 @@ Status TWebServer::Listen(int port) {
 
 void TWebServer::StopListening() {
   std::lock_guard lock(impl_->stateMutex);
-  impl_->Stop();
+  if (impl_->listening) impl_->CloseAll();
 }
 
 bool TWebServer::Listening() const {
@@ -804,6 +1253,21 @@ bool TWebServer::Listening() const {
 int TWebServer::BoundPort() const {
   std::lock_guard lock(impl_->stateMutex);
   return impl_->boundPort;
+}
+
+bool TWebServer::LastListenFailedOnTakenPort() const {
+  std::lock_guard lock(impl_->stateMutex);
+  return impl_->lastPortTaken;
+}
+
+std::string TWebServer::LastListenError() const {
+  std::lock_guard lock(impl_->stateMutex);
+  return impl_->lastError;
+}
+
+std::size_t TWebServer::MaxConnections() const {
+  std::lock_guard lock(impl_->stateMutex);
+  return impl_->listening ? impl_->shared.maxConnections : 0;
 }
 
 std::string TWebServer::LocalHostName() const {

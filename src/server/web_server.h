@@ -30,21 +30,32 @@ enum class ReplyOutcome {
 
 struct AcceptedClient {
   std::uint64_t sequence = 0;  // 1, 2, ... in accept order
-  std::string address;         // dotted IPv4
+  std::string address;         // dotted IPv4, or IPv6 text
 };
 
 // Reported from the server's own threads; set before listening.
 struct ServerEvents {
   std::function<void()> listening;                        // on the thread that called Listen
-  std::function<void(const AcceptedClient&)> accepted;    // in accept order, before handling starts
+  // In accept order (one at a time, whichever thread accepted), before handling starts.
+  std::function<void(const AcceptedClient&)> accepted;
   std::function<void(std::uint64_t sequence, ReplyOutcome)> handled;  // once per accepted connection
 };
 
-// Lets whoever shows pages add something to ".htm" replies (the browser layer) without the server
-// knowing what it is.
+// Lets whoever shows pages add an element to page replies (the browser layer's script reference)
+// and serve the one file it refers to, without the server knowing what either is.
 struct PageLayer {
   std::function<bool(std::string_view userAgent)> wanted;
-  std::function<std::string(std::string_view page)> inject;
+  // Where in a page the element goes, as an offset into pageStart (the page's first
+  // kLayerSearchBytes), or nothing to send that page unchanged.
+  std::function<std::optional<std::size_t>(std::string_view pageStart)> insertAt;
+  std::string element;
+  // A name answered from memory before the folder is looked at, so no file of the folder can stand
+  // in its place; as requested without the leading "/", in lower case. Empty for none.
+  std::string reservedName;
+  std::string reservedBody;
+  std::string reservedType;
+  // The reserved file's name changes with its content, so it may be kept as long as a browser likes.
+  std::string reservedCacheControl = "public, max-age=31536000, immutable";
 };
 
 // Everything the reply depends on, found before anything is sent.
@@ -56,9 +67,20 @@ struct ReplyData {
   std::optional<OpenedFile> file;   // open for a 200 reply; none when the file exists but cannot be opened
 };
 
-// Looks the requested file up in folder and fills the reply's first header lines.
-// realFolder is the folder's RealFolderPath.
-ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types);
+// The character set a found page goes out with (DefaultPageCharset of its content); the server
+// passes one that remembers what it has read.
+using PageCharsetOf = std::function<std::optional<std::string_view>(const OpenedFile& page)>;
+
+// Looks the requested file up in folder and fills the reply's first header lines. A page (".htm",
+// ".html") that declares no character set of its own gets one in its type. realFolder is the
+// folder's RealFolderPath.
+ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types,
+                              const PageCharsetOf& charsetOf = {}, FolderIndex* index = nullptr,
+                              int realFolderFd = -1);
+
+// The charset a page's content gives (DefaultPageCharset), read from the open file; nothing as well
+// when it cannot be read.
+std::optional<std::string_view> ReadPageCharset(const OpenedFile& page);
 
 class TWebServer final : public ServerControl {
  public:
@@ -79,7 +101,9 @@ class TWebServer final : public ServerControl {
   void SetPageLayer(std::optional<PageLayer> layer);
 
   // Set before listening.
-  void SetListenAddress(std::string ipv4);  // "0.0.0.0" (all interfaces) by default
+  // A numeric IPv4 or IPv6 address ("::1", "[::1]"); empty, the default, is every address of the
+  // machine in both families (IPv4 alone where the machine has no IPv6).
+  void SetListenAddress(std::string address);
   void SetEvents(ServerEvents events);
   void SetWorkerCount(unsigned count);      // event-loop threads; 0 picks by the machine
   void SetLimits(ServerLimits limits);
@@ -89,6 +113,12 @@ class TWebServer final : public ServerControl {
   void StopListening() override;
   bool Listening() const override;
   int BoundPort() const;
+  // Why the last Listen failed, and whether it was because the port is taken (the panel then moves
+  // to the next port); any other failure means the server cannot serve here at all.
+  std::string LastListenError() const;
+  bool LastListenFailedOnTakenPort() const;
+  // The connections held at once while listening (by the open-file limit unless set lower).
+  std::size_t MaxConnections() const;
   std::string LocalHostName() const override;
 
   struct Impl;

@@ -46,6 +46,18 @@ TEST(InjectLayer, LeavesPagesWithoutAHeadLineAlone) {
   }
 }
 
+TEST(LayerPath, ReservedVersionedAndReferencedByAShortElement) {
+  const std::string& path = LayerPath();
+  // Lower case: the server compares it with the lower-cased requested name.
+  ASSERT_EQ(path.size(), std::string("/.kvizor/ie5-layer-01234567.js").size()) << path;
+  EXPECT_EQ(path.substr(0, 19), "/.kvizor/ie5-layer-");
+  EXPECT_EQ(path.find_first_not_of("0123456789abcdef", 19), path.size() - 3);
+  EXPECT_EQ(LayerReferenceElement(), "<script src=\"" + path + "\"></script>\r\n");
+  EXPECT_EQ(LayerInsertOffset("<html>\r\n<head>\r\n<title>"), 16u);
+  EXPECT_EQ(LayerInsertOffset("<html>\r\n<head>"), 14u);
+  EXPECT_EQ(LayerInsertOffset("<html><head>"), std::nullopt);
+}
+
 TEST(IsInternetExplorer, KnowsItByMsieOrTrident) {
   EXPECT_TRUE(IsInternetExplorer("Mozilla/4.0 (compatible; MSIE 5.01; Windows NT 5.0)"));
   EXPECT_TRUE(IsInternetExplorer("Mozilla/5.0 (Windows NT 6.3; Trident/7.0; rv:11.0) like Gecko"));

@@ -70,6 +70,24 @@ TEST(ParseHTTPHeader, NameVersionAndKeepAlive) {
   }
 }
 
+TEST(StatusVersionOf, TheRequestLinesOwnVersionInUpperCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"GET / HTTP/1.0\r\n\r\n", "HTTP/1.0"},
+      {"get / http/1.0\r\n\r\n", "HTTP/1.0"},
+      {"GET / HTTP/1.0 \r\nHost: x\r\n\r\n", "HTTP/1.0"},
+      {"GET /Test1.htm HTTP/1.1\r\n\r\n", "HTTP/1.1"},
+      // A version in the name, none at all, or one this server does not speak: its own.
+      {"GET /http/1.0 HTTP/1.1\r\n\r\n", "HTTP/1.1"},
+      {"GET /http/1.0\r\n\r\n", "HTTP/1.1"},
+      {"GET /x.htm\r\n\r\n", "HTTP/1.1"},
+      {"GET / HTTP/2.0\r\n\r\n", "HTTP/1.1"},
+  };
+  for (auto [request, version] : cases) {
+    EXPECT_EQ(StatusVersionOf(request), version) << request;
+    EXPECT_EQ(ParseHTTPHeader(request, "index.htm", "")->statusVersion, version) << request;
+  }
+}
+
 TEST(ParseHTTPHeader, RefusesWithoutGetOrSlash) {
   EXPECT_FALSE(ParseHTTPHeader("POST /index.htm HTTP/1.1\r\n\r\n", "index.htm", ""));
   EXPECT_FALSE(ParseHTTPHeader("get", "index.htm", ""));
@@ -112,8 +130,8 @@ TEST(FindHeaderEnd, CrLfAndBareLf) {
 }
 
 TEST(ReplyHeader, LinesInOrder) {
-  EXPECT_EQ(ReplyHeaderText(ReplyHeaderLines("http/1.0", 404, "image/gif"), kNotFoundBody.size()),
-            "http/1.0 404 Reply from server\r\nServer: ORB Server /1.0\r\nContent-type: image/gif\r\n"
+  EXPECT_EQ(ReplyHeaderText(ReplyHeaderLines("HTTP/1.0", 404, "image/gif"), kNotFoundBody.size()),
+            "HTTP/1.0 404 Reply from server\r\nServer: ORB Server /1.0\r\nContent-type: image/gif\r\n"
             "Accept-ranges: none\r\nContent-length: 63\r\n\r\n");
   EXPECT_EQ(kNotFoundBody.size(), 63u);
 }

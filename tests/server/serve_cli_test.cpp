@@ -89,8 +89,8 @@ TEST(ServeCli, ConflictStepOutputLayerAndCleanStop) {
     c.Send("GET / HTTP/1.1\r\nUser-Agent: Firefox/120\r\nConnection: keep-alive\r\n\r\n");
     auto r = c.Read();
     EXPECT_TRUE(r.closed);
-    EXPECT_NE(r.bytes.find("http/1.1 200 Reply from server\r\n"), std::string::npos);
-    EXPECT_NE(r.bytes.find("<head>\r\n<script>"), std::string::npos);  // the layer, right after <head>
+    EXPECT_NE(r.bytes.find("HTTP/1.1 200 Reply from server\r\n"), std::string::npos);
+    EXPECT_NE(r.bytes.find("<head>\r\n<script src=\"/.kvizor/ie5-layer-"), std::string::npos);  // the layer, right after <head>
   }
   {
     testing::RawClient c(taken + 1);
@@ -150,7 +150,7 @@ TEST(ServeCli, FileThatExistsButCannotBeReadIsNotAnswered) {
     testing::RawClient c(port);
     c.Send("GET /missing.htm HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
     auto r = c.Read();
-    EXPECT_EQ(r.bytes.substr(0, 32), "http/1.1 404 Reply from server\r\n");
+    EXPECT_EQ(r.bytes.substr(0, 32), "HTTP/1.1 404 Reply from server\r\n");
     EXPECT_TRUE(r.closed);
   }
   ::kill(child.pid, SIGTERM);

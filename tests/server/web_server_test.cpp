@@ -35,6 +35,8 @@ std::string Reply(const std::string& statusLine, const std::string& type, const 
          "\r\nAccept-ranges: none\r\nContent-length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 const std::string kNotFound(kNotFoundBody);
+// A page that names no character set goes out with the program's own.
+const std::string kHtml = "text/html; charset=windows-1251";
 
 class WebServerTest : public ::testing::Test {
  protected:
@@ -77,7 +79,7 @@ class WebServerTest : public ::testing::Test {
 TEST_F(WebServerTest, KeepAliveRequestIsAnsweredAndClosed) {
   Start();
   auto r = Ask("GET /Images/FON.jpg HTTP/1.1\r\nHost: x\r\nConnection: Keep-Alive\r\n\r\n");
-  EXPECT_EQ(r.bytes, Reply("http/1.1 200 Reply from server", "image/jpeg", "jpeg"));
+  EXPECT_EQ(r.bytes, Reply("HTTP/1.1 200 Reply from server", "image/jpeg", "jpeg"));
   EXPECT_TRUE(r.closed);
 }
 
@@ -86,7 +88,7 @@ TEST_F(WebServerTest, WithoutKeepAliveTheConnectionIsTheClientsAndAnswersOnce) {
   RawClient c(Port());
   c.Send("GET /Images/fon.jpg HTTP/1.1\r\nHost: x\r\n\r\n");
   auto r = c.Read(400ms);
-  EXPECT_EQ(r.bytes, Reply("http/1.1 200 Reply from server", "image/jpeg", "jpeg"));
+  EXPECT_EQ(r.bytes, Reply("HTTP/1.1 200 Reply from server", "image/jpeg", "jpeg"));
   EXPECT_FALSE(r.closed);
   // A second request over the same connection is not answered, and the connection stays.
   c.Send("GET /test1.htm HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
@@ -103,27 +105,27 @@ TEST_F(WebServerTest, RepliesByName) {
     std::string reply;
   } cases[] = {
       {"root is the main document", "GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
-       Reply("http/1.0 200 Reply from server", "text/html", "<html>\r\n<head>\r\n</head>\r\n</html>\r\n")},
+       Reply("HTTP/1.0 200 Reply from server", kHtml, "<html>\r\n<head>\r\n</head>\r\n</html>\r\n")},
       {"name compared without case", "GET /TEST1.HTM HTTP/1.1\r\nConnection: keep-alive\r\n\r\n",
-       Reply("http/1.1 200 Reply from server", "text/html", "test one")},
+       Reply("HTTP/1.1 200 Reply from server", kHtml, "test one")},
       {"missing picture: its type, the HTML body",
        "GET /images/none.gif HTTP/1.1\r\nConnection: keep-alive\r\n\r\n",
-       Reply("http/1.1 404 Reply from server", "image/gif", kNotFound)},
+       Reply("HTTP/1.1 404 Reply from server", "image/gif", kNotFound)},
       {"query string is part of the name", "GET /index.htm?x=1 HTTP/1.1\r\nConnection: keep-alive\r\n\r\n",
-       Reply("http/1.1 404 Reply from server", "application/octet-stream", kNotFound)},
+       Reply("HTTP/1.1 404 Reply from server", "application/octet-stream", kNotFound)},
       {"escaped Cyrillic and spaces",
        "GET /%D1%82%D0%B5%D1%81%D1%82%20%E2%84%962.htm HTTP/1.1\r\nConnection: keep-alive\r\n\r\n",
-       Reply("http/1.1 200 Reply from server", "text/html", "cyrillic")},
+       Reply("HTTP/1.1 200 Reply from server", kHtml, "cyrillic")},
       {"a folder does not exist", "GET /images HTTP/1.1\r\nConnection: keep-alive\r\n\r\n",
-       Reply("http/1.1 404 Reply from server", "application/octet-stream", kNotFound)},
+       Reply("HTTP/1.1 404 Reply from server", "application/octet-stream", kNotFound)},
       {"no way up", "GET /../outside/secret.txt HTTP/1.1\r\nConnection: keep-alive\r\n\r\n",
-       Reply("http/1.1 404 Reply from server", "application/octet-stream", kNotFound)},
+       Reply("HTTP/1.1 404 Reply from server", "application/octet-stream", kNotFound)},
       {"no way up, escaped", "GET /%2e%2e%2foutside%2fsecret.txt HTTP/1.1\r\nConnection: keep-alive\r\n\r\n",
-       Reply("http/1.1 404 Reply from server", "application/octet-stream", kNotFound)},
+       Reply("HTTP/1.1 404 Reply from server", "application/octet-stream", kNotFound)},
       {"no absolute names", "GET //etc/passwd HTTP/1.1\r\nConnection: keep-alive\r\n\r\n",
-       Reply("http/1.1 404 Reply from server", "application/octet-stream", kNotFound)},
+       Reply("HTTP/1.1 404 Reply from server", "application/octet-stream", kNotFound)},
       {"no link that leads out", "GET /leak.htm HTTP/1.1\r\nConnection: keep-alive\r\n\r\n",
-       Reply("http/1.1 404 Reply from server", "text/html", kNotFound)},
+       Reply("HTTP/1.1 404 Reply from server", "text/html", kNotFound)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,7 +150,7 @@ TEST_F(WebServerTest, RequestEndedByTheClientClosingIsAnswered) {
   c.Send("GET /test1.htm HTTP/1.0\r\n");
   ::shutdown(c.fd(), SHUT_WR);
   auto r = c.Read();
-  EXPECT_EQ(r.bytes, Reply("http/1.0 200 Reply from server", "text/html", "test one"));
+  EXPECT_EQ(r.bytes, Reply("HTTP/1.0 200 Reply from server", kHtml, "test one"));
   EXPECT_TRUE(r.closed);
 }
 
@@ -160,7 +162,7 @@ TEST_F(WebServerTest, RequestArrivingByteByByteIsAnswered) {
     std::this_thread::sleep_for(2ms);
   }
   auto r = c.Read();
-  EXPECT_EQ(r.bytes, Reply("http/1.1 200 Reply from server", "text/html", "test one"));
+  EXPECT_EQ(r.bytes, Reply("HTTP/1.1 200 Reply from server", kHtml, "test one"));
   EXPECT_TRUE(r.closed);
 }
 
@@ -175,7 +177,7 @@ TEST_F(WebServerTest, SlowAndSilentClientsDoNotStopTheClass) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 20; ++i) {
     auto r = Ask("GET /test1.htm HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
-    ASSERT_EQ(r.bytes, Reply("http/1.1 200 Reply from server", "text/html", "test one"));
+    ASSERT_EQ(r.bytes, Reply("HTTP/1.1 200 Reply from server", kHtml, "test one"));
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // well under the silent client's 10 s
 }
@@ -192,7 +194,7 @@ TEST_F(WebServerTest, ClientThatVanishesMidFileHarmsNobody) {
   }
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(Ask("GET /test1.htm HTTP/1.1\r\nConnection: keep-alive\r\n\r\n").bytes,
-            Reply("http/1.1 200 Reply from server", "text/html", "test one"));
+            Reply("HTTP/1.1 200 Reply from server", kHtml, "test one"));
 }
 
 TEST_F(WebServerTest, OversizedHeaderIsDroppedUnanswered) {
@@ -206,7 +208,7 @@ TEST_F(WebServerTest, OversizedHeaderIsDroppedUnanswered) {
   std::string request = "GET /test1.htm HTTP/1.1\r\nConnection: keep-alive\r\nX-Long: ";
   request += std::string(kMaxRequestHeaderBytes - request.size() - 4, 'a') + "\r\n\r\n";
   ASSERT_EQ(request.size(), kMaxRequestHeaderBytes);
-  EXPECT_EQ(Ask(request).bytes, Reply("http/1.1 200 Reply from server", "text/html", "test one"));
+  EXPECT_EQ(Ask(request).bytes, Reply("HTTP/1.1 200 Reply from server", kHtml, "test one"));
 }
 
 TEST_F(WebServerTest, SilentAndIdleConnectionsAreClosedInTime) {
@@ -240,7 +242,7 @@ TEST_F(WebServerTest, AtTheLimitTheOldestIdleConnectionGoesFirst) {
     ASSERT_FALSE(idle.back()->Read(300ms).bytes.empty());
   }
   auto r = Ask("GET /test1.htm HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
-  EXPECT_EQ(r.bytes, Reply("http/1.1 200 Reply from server", "text/html", "test one"));
+  EXPECT_EQ(r.bytes, Reply("HTTP/1.1 200 Reply from server", kHtml, "test one"));
   EXPECT_TRUE(idle[0]->ClosedWithin(1000ms));
   EXPECT_FALSE(idle[1]->ClosedWithin(200ms));
   EXPECT_FALSE(idle[2]->ClosedWithin(200ms));
@@ -268,24 +270,49 @@ TEST_F(WebServerTest, FileThatShrinksWhileSentEndsTheConnection) {
 }
 
 TEST_F(WebServerTest, BrowserLayerOnlyForHtmPagesAndNotForInternetExplorer) {
-  server_.SetPageLayer(PageLayer{[](std::string_view ua) { return ua.find("MSIE") == std::string_view::npos; },
-                                 [](std::string_view page) { return "[layer]" + std::string(page); }});
+  PageLayer layer;
+  layer.wanted = [](std::string_view ua) { return ua.find("MSIE") == std::string_view::npos; };
+  layer.insertAt = [](std::string_view start) -> std::optional<std::size_t> {
+    const std::size_t at = start.find("<head>\r\n");
+    if (at == std::string_view::npos) return std::nullopt;
+    return at + 8;
+  };
+  layer.element = "[layer]";
+  layer.reservedName = ".layer/v1.js";
+  layer.reservedBody = "script();";
+  layer.reservedType = "text/javascript";
+  server_.SetPageLayer(layer);
   Start();
   const std::string page = "<html>\r\n<head>\r\n</head>\r\n</html>\r\n";
+  const std::string layered = "<html>\r\n<head>\r\n[layer]</head>\r\n</html>\r\n";
   EXPECT_EQ(Ask("GET / HTTP/1.1\r\nUser-Agent: Chrome/120\r\nConnection: keep-alive\r\n\r\n").bytes,
-            Reply("http/1.1 200 Reply from server", "text/html", "[layer]" + page));
+            Reply("HTTP/1.1 200 Reply from server", kHtml, layered));
   EXPECT_EQ(Ask("GET / HTTP/1.1\r\nConnection: keep-alive\r\n\r\n").bytes,
-            Reply("http/1.1 200 Reply from server", "text/html", "[layer]" + page));
+            Reply("HTTP/1.1 200 Reply from server", kHtml, layered));
   EXPECT_EQ(Ask("GET / HTTP/1.1\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.0)\r\nConnection: keep-alive\r\n\r\n")
                 .bytes,
-            Reply("http/1.1 200 Reply from server", "text/html", page));
+            Reply("HTTP/1.1 200 Reply from server", kHtml, page));
+  // A page without the place for it goes out as it is.
+  EXPECT_EQ(Ask("GET /test1.htm HTTP/1.1\r\nConnection: keep-alive\r\n\r\n").bytes,
+            Reply("HTTP/1.1 200 Reply from server", kHtml, "test one"));
   EXPECT_EQ(Ask("GET /images/fon.jpg HTTP/1.1\r\nUser-Agent: Chrome/120\r\nConnection: keep-alive\r\n\r\n").bytes,
-            Reply("http/1.1 200 Reply from server", "image/jpeg", "jpeg"));
+            Reply("HTTP/1.1 200 Reply from server", "image/jpeg", "jpeg"));
+  // The reserved name is answered from memory, in any case, and may be kept by the browser.
+  fs::create_directories(root_ / "site" / ".layer");
+  Write("site/.layer/v1.js", "from the folder");
+  EXPECT_EQ(Ask("GET /.Layer/V1.js HTTP/1.0\r\nConnection: keep-alive\r\n\r\n").bytes,
+            "HTTP/1.0 200 Reply from server\r\nServer: ORB Server /1.0\r\nContent-type: text/javascript\r\n"
+            "Accept-ranges: none\r\nCache-control: public, max-age=31536000, immutable\r\nContent-length: 9\r\n\r\n"
+            "script();");
+  // A page changed in place is read again.
+  Write("site/index.htm", "<html>\r\n<title>x</title>\r\n<head>\r\n</html>\r\n");
+  EXPECT_EQ(Ask("GET / HTTP/1.1\r\nConnection: keep-alive\r\n\r\n").bytes,
+            Reply("HTTP/1.1 200 Reply from server", kHtml, "<html>\r\n<title>x</title>\r\n<head>\r\n[layer]</html>\r\n"));
   // The folder can change while serving; the next request uses the new one.
   server_.SetPageLayer(std::nullopt);
   server_.SetServedFolder((root_ / "outside").string());
   EXPECT_EQ(Ask("GET /secret.txt HTTP/1.1\r\nConnection: keep-alive\r\n\r\n").bytes,
-            Reply("http/1.1 200 Reply from server", "application/octet-stream", "secret"));
+            Reply("HTTP/1.1 200 Reply from server", "application/octet-stream", "secret"));
 }
 
 TEST_F(WebServerTest, EveryConnectionIsReportedInAcceptOrderAndHandledOnce) {
@@ -334,6 +361,13 @@ TEST(ClientNames, NamedInQueueOrderWhateverTheResolverTakes) {
           return "host-" + address;
         });
     for (std::uint64_t i = 1; i <= 6; ++i) names.Enqueue(i, i % 2 ? "10.0.0.1" : "10.0.0.2");
+    for (int wait = 0; wait < 500; ++wait) {
+      {
+        std::lock_guard lock(m);
+        if (order.size() == 6) break;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
   }
   EXPECT_EQ(order, (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6}));
 }

@@ -1,4 +1,4 @@
-// The layer's own promises, each on a small page of its own in Chromium.
+// The layer's own promises, each on a small page of its own, in Chromium and in Firefox ESR.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');

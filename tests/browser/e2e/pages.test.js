@@ -1,4 +1,4 @@
-// Every page system taken as a whole test in Chromium, through the IE5 stand-in layer.
+// Every page system taken as a whole test in the browser under test, through the IE5 stand-in layer.
 'use strict';
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert');
@@ -112,8 +112,7 @@ for (const from of sources) {
               const first = await dyn.shown(t, page);
               await page.click('input[value="Далее"]');
               assert.strictEqual(await dyn.shown(t, page), first, 'the next question came');
-              // Only Chromium's driver passes the page's script errors on.
-              if (browser.browserType().name() === 'chromium') assert.ok(seen.errors.length > 0, 'no script error');
+              assert.ok(seen.errors.length > 0, 'no script error');
             } finally { await close(); }
           });
         });

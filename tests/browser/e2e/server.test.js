@@ -5,13 +5,14 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const net = require('node:net');
 const path = require('node:path');
-const { fixtureFolder, cliServer, injectLayer } = require('../lib/harness');
+const http = require('node:http');
+const { fixtureFolder, cliServer, layerSource } = require('../lib/harness');
 
 const CHROME = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0.0.0 Safari/537.36';
 const IE5 = 'Mozilla/4.0 (compatible; MSIE 5.01; Windows NT 5.0)';
 const IE11 = 'Mozilla/5.0 (Windows NT 6.3; Trident/7.0; rv:11.0) like Gecko';
 
-// A raw request: the server's status line is its own ("http/1.1 200 ..."), which node's client refuses.
+// A raw request, so that every byte of the reply is seen.
 function get(url, userAgent) {
   const { hostname, port, pathname } = new URL(url);
   return new Promise((resolve, reject) => {
@@ -28,7 +29,7 @@ function get(url, userAgent) {
       const head = all.subarray(0, cut).toString('latin1');
       const status = Number(/^\S+ (\d+)/.exec(head)[1]);
       const length = /^content-length:\s*(\d+)/im.exec(head);
-      resolve({ status, length: length ? Number(length[1]) : NaN, body: all.subarray(cut + 4) });
+      resolve({ head, status, length: length ? Number(length[1]) : NaN, body: all.subarray(cut + 4) });
     });
   });
 }
@@ -43,17 +44,48 @@ before(async () => {
 });
 after(async () => { await withLayer.close(); await plain.close(); });
 
-test('a page for a browser other than IE carries the layer right after its head line', async () => {
+// The layer's element as the server puts it in: a short reference to a file under a reserved name.
+const REFERENCE = /<script src="(\/\.kvizor\/ie5-layer-[0-9a-f]{8}\.js)"><\/script>\r\n/y;
+
+test('a page for a browser other than IE refers to the layer right after its head line', async () => {
   for (const file of ['dynamic-ascii.htm', 'vbscript-ie3.htm']) {
     const page = fs.readFileSync(path.join(dir, file));
     for (const ua of [CHROME, null]) {
       const r = await get(withLayer.url + file, ua);
       assert.strictEqual(r.status, 200);
-      assert.ok(r.body.equals(injectLayer(page)), `${file} for ${ua}`);
-      assert.ok(r.body.length > page.length);
-      assert.strictEqual(r.length, r.body.length, 'Content-length counts the layer');
+      assert.match(r.head, /^HTTP\/1\.1 200 Reply from server\r\n/);
+      // The dynamic pages name their character set, the single-page tests do not.
+      const own = page.subarray(0, 1024).toString('latin1').toLowerCase().includes('charset');
+      assert.ok(r.head.includes('\r\nContent-type: ' + (own ? 'text/html' : 'text/html; charset=windows-1251') + '\r\n'), r.head);
+      const at = page.indexOf('<head>\r\n') + 8;
+      assert.ok(r.body.subarray(0, at).equals(page.subarray(0, at)), `${file}: the page before the element`);
+      REFERENCE.lastIndex = at;
+      const m = REFERENCE.exec(r.body.toString('latin1'));
+      assert.ok(m, `${file} for ${ua}: no layer reference after the head line`);
+      assert.ok(r.body.subarray(at + m[0].length).equals(page.subarray(at)), `${file}: the page after the element`);
+      assert.strictEqual(r.length, r.body.length, 'Content-length counts the element');
+
+      const layer = await get(withLayer.url + m[1].slice(1), ua);
+      assert.strictEqual(layer.status, 200);
+      assert.match(layer.head, /\r\nContent-type: text\/javascript; charset=utf-8\r\n/);
+      assert.match(layer.head, /\r\nCache-control: public, max-age=31536000, immutable\r\n/);
+      assert.strictEqual(layer.body.toString('latin1'), layerSource());
     }
   }
+});
+
+test("node's own HTTP client reads the replies", async () => {
+  const { hostname, port } = new URL(withLayer.url);
+  const r = await new Promise((resolve, reject) => {
+    http.get({ hostname, port, path: '/Images/fon.jpg', headers: { 'User-Agent': CHROME } }, (res) => {
+      const parts = [];
+      res.on('data', (d) => parts.push(d));
+      res.on('end', () => resolve({ res, body: Buffer.concat(parts) }));
+    }).on('error', reject);
+  });
+  assert.strictEqual(r.res.statusCode, 200);
+  assert.strictEqual(r.res.headers['content-type'], 'image/jpeg');
+  assert.ok(r.body.equals(fs.readFileSync(path.join(dir, 'Images/fon.jpg'))));
 });
 
 test('IE, pictures and a server started with --no-layer get the files unchanged', async () => {

@@ -5,7 +5,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { fixtureFolder, staticServer, cliServer, runCli, cp1251 } = require('../lib/harness');
+const { fixtureFolder, staticServer, cliServer, runCli, cp1251, browserName } = require('../lib/harness');
 const { literature, summaryText } = require('../lib/fixtures');
 
 const FIXTURE_IMAGES = path.join(__dirname, '../fixtures/pages/Images');
@@ -76,11 +76,14 @@ function source(label, pages, folder, delivery, { plain = false } = {}) {
   };
 }
 
-const sources = [
-  source('generated pages through kvizor-cli serve', GENERATED_PAGES, generatedFolder, 'server', { plain: true }),
+const serverSource = source('generated pages through kvizor-cli serve', GENERATED_PAGES, generatedFolder, 'server', { plain: true });
+// Pupils reach the pages through the server in every browser; the layer put in directly is how the
+// program's own preview shows them, which is Chromium's engine, so those run in Chromium alone.
+const sources = browserName() === 'chromium' ? [
+  serverSource,
   source('generated pages, layer injected directly', GENERATED_PAGES, generatedFolder, 'direct'),
   // The hand-made pages pin the page text the layer was written for, apart from the generator.
   source('hand-made pages, layer injected directly', FIXTURE_PAGES, fixtureFolder, 'direct', { plain: true }),
-];
+] : [serverSource];
 
 module.exports = { sources, isDynamic, source, FIXTURE_PAGES, GENERATED_PAGES, generatedFolder };

@@ -1,40 +1,18 @@
-// What every browser test needs: Chromium, the layer, pages in Windows-1251 and servers for them.
+// What every browser test needs: the browser, the layer, pages in Windows-1251 and servers for them.
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const http = require('node:http');
 const { execFileSync, spawn } = require('node:child_process');
-const { chromium } = require('playwright-core');
+const { launchBrowser, browserName } = require('./driver');
 
 const ROOT = path.resolve(__dirname, '../../..');
 const LAYER_PATH = path.join(ROOT, 'src/browser/ie5_layer.js');
 const FIXTURE_PAGES = path.join(__dirname, '../fixtures/pages');
 
-function chromiumPath() {
-  if (process.env.KVIZOR_CHROMIUM) return process.env.KVIZOR_CHROMIUM;
-  for (const p of ['/usr/bin/chromium', '/usr/bin/chromium-browser']) if (fs.existsSync(p)) return p;
-  try { return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim(); } catch { return null; }
-}
-
-// Firefox ESR, when asked for, goes over WebDriver BiDi; KVIZOR_PLAYWRIGHT may name a playwright-core
-// whose BiDi commands the installed Firefox knows.
-async function launchFirefox() {
-  const pw = require(process.env.KVIZOR_PLAYWRIGHT || 'playwright-core');
-  const executablePath = process.env.KVIZOR_FIREFOX || '/usr/bin/firefox-esr';
-  if (pw._bidiFirefox) return pw._bidiFirefox.launch({ executablePath, headless: true });
-  return pw.firefox.launch({ channel: 'moz-firefox', executablePath, headless: true });
-}
-
-// Headless, quiet, and a fresh profile for every launch (playwright makes a temporary one).
-async function launch() {
-  if (process.env.KVIZOR_BROWSER === 'firefox') return launchFirefox();
-  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-  if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
-  const executablePath = chromiumPath();
-  if (!executablePath) throw new Error('chromium not found on PATH');
-  return chromium.launch({ executablePath, headless: true, args });
-}
+// Chromium, or Firefox ESR when KVIZOR_BROWSER=firefox; headless, quiet, a fresh profile per launch.
+const launch = launchBrowser;
 
 // Windows-1251 both ways, built from the decoder the runtime already has.
 const decoder = new TextDecoder('windows-1251');
@@ -105,12 +83,20 @@ function runCli(args) {
   return execFileSync(cliPath(), args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
+// Servers started here end with this process, however it ends.
+const children = new Set();
+function endChildren() { for (const c of children) { try { c.kill('SIGTERM'); } catch { /* gone */ } } }
+process.on('exit', endChildren);
+for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => { endChildren(); process.exit(1); });
+
 // The program's own server on loopback; it prints its address once it listens.
 function cliServer(dir, { layer }) {
   const port = 20000 + Math.floor(Math.random() * 20000);
   const args = ['serve', dir, '--host', '127.0.0.1', '--port', String(port)];
   if (!layer) args.push('--no-layer');
   const child = spawn(cliPath(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  children.add(child);
+  child.once('exit', () => children.delete(child));
   let err = '';
   child.stderr.on('data', (d) => { err += d; });
   return new Promise((resolve, reject) => {
@@ -139,4 +125,4 @@ function watch(page) {
   return seen;
 }
 
-module.exports = { ROOT, launch, cliPath, runCli, cliServer, cp1251, fromCp1251, injectLayer, fixtureFolder, staticServer, watch, layerSource };
+module.exports = { ROOT, launch, browserName, cliPath, runCli, cliServer, cp1251, fromCp1251, injectLayer, fixtureFolder, staticServer, watch, layerSource };

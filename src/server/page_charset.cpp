@@ -1,0 +1,60 @@
+#include "server/page_charset.h"
+
+#include <algorithm>
+
+#include "document/cp1251.h"
+
+namespace kvizor::server {
+namespace {
+
+char LowerAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+
+bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
+  auto it = std::search(text.begin(), text.end(), lowerNeedle.begin(), lowerNeedle.end(),
+                        [](char a, char b) { return LowerAsciiChar(a) == b; });
+  return it != text.end();
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view lowerSuffix) {
+  if (text.size() < lowerSuffix.size()) return false;
+  return ContainsNoCase(text.substr(text.size() - lowerSuffix.size()), lowerSuffix);
+}
+
+bool IsUtf8WithNonAscii(std::string_view text) {
+  // ASCII runs are the bulk of a page: skip them without decoding.
+  const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t pos = 0;
+  bool nonAscii = false;
+  while (pos < size) {
+    if (begin[pos] < 0x80) {
+      ++pos;
+      continue;
+    }
+    nonAscii = true;
+    if (!DecodeUtf8(text, pos)) return false;
+  }
+  return nonAscii;
+}
+
+}  // namespace
+
+bool IsPageName(std::string_view name) { return EndsWithNoCase(name, ".htm") || EndsWithNoCase(name, ".html"); }
+
+bool DeclaresCharset(std::string_view pageStart) {
+  const std::string_view head = pageStart.substr(0, kCharsetPrescanBytes);
+  if (head.starts_with("\xEF\xBB\xBF") || head.starts_with("\xFE\xFF") || head.starts_with("\xFF\xFE")) return true;
+  return ContainsNoCase(head, "charset");
+}
+
+std::optional<std::string_view> DefaultPageCharset(std::string_view page) {
+  if (DeclaresCharset(page)) return std::nullopt;
+  return IsUtf8WithNonAscii(page) ? kPageCharsetUtf8 : kPageCharsetCp1251;
+}
+
+std::string WithCharset(std::string_view contentType, std::string_view charset) {
+  if (contentType.empty() || ContainsNoCase(contentType, "charset")) return std::string(contentType);
+  return std::string(contentType) + "; charset=" + std::string(charset);
+}
+
+}  // namespace kvizor::server
