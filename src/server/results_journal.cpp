@@ -233,10 +233,14 @@ Result<std::unique_ptr<ResultsJournal>> ResultsJournal::Open(const std::string& 
   const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return *Errno(path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     Status s = Errno(path);
     ::close(fd);
-    return s ? *s : Failure{path, "not a regular file"};
+    return *s;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Failure{path, "not a regular file"};
   }
   std::unique_ptr<ResultsJournal> journal(new ResultsJournal(path, fd));
   off_t size = st.st_size;
@@ -265,7 +269,12 @@ Status ResultsJournal::Append(const PupilResult& r, std::string_view clientAddre
                               std::time_t receivedAt) {
   const std::string line = JournalLine(r, clientAddress, clientHost, receivedAt);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (Status s = WriteAll(fd_, line, path_)) return s;
+  // A line half written (a full disk) is taken back, so the next line does not continue it.
+  const off_t before = ::lseek(fd_, 0, SEEK_END);
+  if (Status s = WriteAll(fd_, line, path_)) {
+    if (before >= 0) (void)!::ftruncate(fd_, before);  // failing that, nothing more can be done
+    return s;
+  }
   if (::fdatasync(fd_) != 0) return Errno(path_);
   return std::nullopt;
 }

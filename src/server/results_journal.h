@@ -30,6 +30,14 @@ struct PupilResult {
   std::vector<int> wrong;     // numbers of the questions answered wrong, where the page lets that be seen
 };
 
+// A result as the server took it: who sent it, from where, when.
+struct ReceivedResult {
+  PupilResult result;
+  std::string clientAddress;
+  std::string clientHost;  // empty when the name is not known
+  std::time_t receivedAt = 0;
+};
+
 // Parses an application/x-www-form-urlencoded body (page, pupil, right, questions, percent, grade, seconds,
 // errors, wrong as comma-separated numbers). Nothing for a body that is not such a result: missing or
 // non-numeric counts, counts that do not fit together, an empty pupil name, text that is not UTF-8.
