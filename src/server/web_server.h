@@ -42,7 +42,7 @@ struct ServerEvents {
   std::function<void(const AcceptedClient&)> accepted;
   std::function<void(std::uint64_t sequence, ReplyOutcome)> handled;  // once per accepted connection
   // A pupil's result, after it is in the journal; on the worker thread that took it.
-  std::function<void(const ReceivedResult&)> resultReceived;
+  std::function<void(const ReceivedResult&)> resultReceived = {};
 };
 
 // Lets whoever shows pages add an element to page replies (the browser layer's script reference)
