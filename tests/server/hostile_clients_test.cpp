@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -218,6 +219,55 @@ TEST_F(HostileClientsTest, ClientsThatNeverReadALargePictureHoldNobodyUp) {
   }
   std::this_thread::sleep_for(kReclaimStalledAfter + 300ms);
   EXPECT_LT(SlowestNormalRequest(), 1s);
+}
+
+TEST_F(HostileClientsTest, AReplyMustGoAtTheSlowestAllowedRate) {
+  // More than the kernel's buffers take in at once, so that the server is still sending it.
+  std::ofstream(root_ / "pic.jpg", std::ios::binary) << std::string(16 << 20, 'x');
+  ServerLimits limits;
+  limits.sendGrace = 200ms;
+  limits.minSendBytesPerSecond = 16 << 20;  // the whole picture within 1.2 s
+  server_.SetLimits(limits);
+  std::mutex m;
+  std::vector<std::pair<ReplyOutcome, Clock::time_point>> handled;
+  server_.SetEvents(ServerEvents{{}, {}, [&](std::uint64_t, ReplyOutcome outcome) {
+                                   std::lock_guard lock(m);
+                                   handled.emplace_back(outcome, Clock::now());
+                                 }});
+  Start();
+  auto fetch = [&](std::size_t perRead, std::chrono::milliseconds pause, std::chrono::milliseconds atMost) {
+    const int fd = ConnectFrom("127.0.0.2", server_.BoundPort(), 4096);
+    EXPECT_GE(fd, 0);
+    ::send(fd, "GET /pic.jpg HTTP/1.1\r\nConnection: keep-alive\r\n\r\n", 49, MSG_NOSIGNAL);
+    std::size_t got = 0;
+    std::vector<char> buf(perRead);
+    const auto until = Clock::now() + atMost;
+    while (Clock::now() < until) {
+      {
+        std::lock_guard lock(m);
+        if (handled.size() == 2) break;  // the server has given up on it
+      }
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 1000) != 1) break;
+      const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+      std::this_thread::sleep_for(pause);
+    }
+    ::close(fd);
+    return got;
+  };
+  // Reading all it can, a pupil's machine gets the whole picture.
+  EXPECT_GT(fetch(1 << 20, 0ms, 5s), 16u << 20);
+  // One that takes 4 KiB every 50 ms (80 KiB/s) is let go once its time is up, not after the 10 s a
+  // connection without any progress gets.
+  const auto start = Clock::now();
+  fetch(4096, 50ms, 3s);
+  std::lock_guard lock(m);
+  ASSERT_EQ(handled.size(), 2u);
+  EXPECT_EQ(handled[0].first, ReplyOutcome::kAnswered);
+  EXPECT_EQ(handled[1].first, ReplyOutcome::kFailed);
+  EXPECT_LT(handled[1].second - start, 2500ms);
 }
 
 TEST_F(HostileClientsTest, MemoryComesBackAfterNonReadersOfALayeredPage) {
