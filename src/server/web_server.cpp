@@ -1088,9 +1088,16 @@ void Worker::Close(Connection& c, ReplyOutcome outcomeIfUnreported) {
 
 void Worker::SetTimer(Connection& c, TimerList* list, std::chrono::milliseconds lifetime,
                       std::optional<Clock::time_point> since) {
-  ClearTimer(c);
   c.since = since.value_or(Clock::now());
   c.deadline = c.since + lifetime;
+  if (c.timerList == list) {
+    // Progress of a reply: to the back of the same list, without a new node.
+    const bool wasFront = list->front() == &c;
+    list->splice(list->end(), *list, c.timerPos);
+    if (wasFront) Publish(list);
+    return;
+  }
+  ClearTimer(c);
   c.timerList = list;
   c.timerPos = list->insert(list->end(), &c);
   if (list->size() == 1) Publish(list);
@@ -1107,8 +1114,14 @@ void Worker::ClearTimer(Connection& c) {
 
 void Worker::SetSendDeadline(Connection& c, Clock::time_point deadline) {
   if (c.hasSendDeadline && c.sendDeadline == deadline) return;
-  ClearSendDeadline(c);
   c.sendDeadline = deadline;
+  if (c.hasSendDeadline) {
+    // The same node under its new time: no allocation per step of a reply.
+    auto node = sendDeadlines_.extract(c.sendDeadlinePos);
+    node.key() = deadline;
+    c.sendDeadlinePos = sendDeadlines_.insert(std::move(node));
+    return;
+  }
   c.sendDeadlinePos = sendDeadlines_.emplace(deadline, &c);
   c.hasSendDeadline = true;
 }
