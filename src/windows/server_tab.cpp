@@ -86,10 +86,16 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   setObjectName(QStringLiteral("ServerTab"));
   webServer_ = std::make_unique<server::TWebServer>();
   webServer_->SetListenAddress(listenAddress);
-  // Pupils on today's browsers get the stand-in layer the pages were written for.
-  webServer_->SetPageLayer(server::PageLayer{
-      [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); },
-      [](std::string_view pageText) { return browser::InjectLayer(pageText); }});
+  // Pupils on today's browsers get the stand-in layer the pages were written for, as a short reference
+  // to the layer's file (wired as kvizor-cli serve wires it).
+  server::PageLayer layer;
+  layer.wanted = [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); };
+  layer.insertAt = [](std::string_view pageStart) { return browser::LayerInsertOffset(pageStart); };
+  layer.element = browser::LayerReferenceElement();
+  layer.reservedName = browser::LayerPath().substr(1);
+  layer.reservedBody = std::string(browser::LayerSource());
+  layer.reservedType = std::string(browser::kLayerContentType);
+  webServer_->SetPageLayer(std::move(layer));
   panel_ = std::make_unique<server::ServerPanel>(*webServer_, port);
 
   // Every event of the server's threads becomes a queued call on this thread; a call that arrives after

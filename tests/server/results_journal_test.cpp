@@ -2,6 +2,7 @@
 // confirmed line readable.
 
 #include "server/results_journal.h"
+#include "server/results_board.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -149,6 +150,39 @@ TEST(ResultsJournal, AKillDuringABurstLeavesEveryCompleteLineReadable) {
   EXPECT_EQ(rows.size() + 1, lines);  // every line but the header is a whole result
   EXPECT_GT(rows.size(), 10u);
   for (const auto& row : rows) EXPECT_EQ(row.pupil.rfind("Ученик ", 0), 0u) << row.pupil;
+}
+
+TEST(ResultsBoard, FollowsTheServedFolderAndReadsItsJournalBack) {
+  Scratch s;
+  std::filesystem::create_directories(s.dir + "/a");
+  std::filesystem::create_directories(s.dir + "/b");
+  auto r = ParseResultBody(kGood);
+  ASSERT_TRUE(r);
+  {
+    ResultsBoard board;
+    ASSERT_TRUE(board.Start(s.dir + "/a").ok());
+    ASSERT_TRUE(board.Journal()->Append(*r, "192.0.2.7", "", 1'800'000'000).ok());
+    board.Add(ReceivedResult{*r, "192.0.2.7", "", 1'800'000'000});
+    ASSERT_EQ(board.Rows().size(), 1u);
+    EXPECT_EQ(board.Rows()[0].pupil, "Иванов Пётр");
+    EXPECT_EQ(board.Rows()[0].percent, "75");
+    // Another folder served: its own journal, its own list.
+    ASSERT_TRUE(board.Start(s.dir + "/b").ok());
+    EXPECT_TRUE(board.Rows().empty());
+    EXPECT_TRUE(std::filesystem::exists(s.dir + "/b/results.csv"));
+    board.Stop();
+    EXPECT_FALSE(board.Collecting());
+  }
+  // The program started again: the list is what the journal holds.
+  ResultsBoard again;
+  ASSERT_TRUE(again.Start(s.dir + "/a").ok());
+  ASSERT_EQ(again.Rows().size(), 1u);
+  EXPECT_EQ(again.Rows()[0].page, "Fizika.htm");
+  EXPECT_EQ(again.Rows()[0].grade, "Хорошо.");
+  // A folder the journal cannot go into says why and collects nothing.
+  ResultsBoard nowhere;
+  EXPECT_FALSE(nowhere.Start(s.dir + "/missing").ok());
+  EXPECT_FALSE(nowhere.Collecting());
 }
 
 }  // namespace

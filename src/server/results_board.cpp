@@ -1,0 +1,29 @@
+#include "server/results_board.h"
+
+namespace kvizor::server {
+
+Status ResultsBoard::Start(const std::string& folder) {
+  if (journal_ && folder == folder_) return {};
+  std::string path = folder.empty() ? "." : folder;
+  if (path.back() != '/') path += '/';
+  path += kJournalFileName;
+  auto opened = ResultsJournal::Open(path);
+  if (!opened) return opened.error();
+  journal_ = std::move(opened.value());
+  folder_ = folder;
+  rows_.clear();
+  for (JournalRow& row : ReadJournal(path)) rows_.push_back({std::move(row.pupil), std::move(row.page),
+                                                             std::move(row.percent), std::move(row.grade)});
+  return {};
+}
+
+void ResultsBoard::Stop() {
+  journal_.reset();
+  folder_.clear();
+}
+
+void ResultsBoard::Add(const ReceivedResult& r) {
+  rows_.push_back({r.result.pupil, r.result.page, std::to_string(r.result.percent), r.result.grade});
+}
+
+}  // namespace kvizor::server
