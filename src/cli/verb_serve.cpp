@@ -15,7 +15,6 @@
 #include <mutex>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "browser/layer.h"
@@ -23,7 +22,7 @@
 #include "document/cp1251.h"
 #include "document/file_names.h"
 #include "server/host_names.h"
-#include "server/results_journal.h"
+#include "server/results_board.h"
 #include "server/server_panel.h"
 #include "server/web_server.h"
 #include "verbs.h"
@@ -74,26 +73,6 @@ class EventQueue {
   int fd_;
   std::mutex mutex_;
   std::deque<std::function<void()>> events_;
-};
-
-// The names the resolver has found, for the journal's host column; read on the server's threads.
-class KnownNames {
- public:
-  void Remember(const std::string& address, const std::string& name) {
-    if (name.empty()) return;
-    std::lock_guard lock(mutex_);
-    if (names_.size() >= server::kHostNameCacheEntries) names_.clear();
-    names_[address] = name;
-  }
-  std::string Of(const std::string& address) const {
-    std::lock_guard lock(mutex_);
-    auto it = names_.find(address);
-    return it == names_.end() ? std::string() : it->second;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::unordered_map<std::string, std::string> names_;
 };
 
 // One line per result taken: "результат: PUPIL, PAGE: RIGHT из QUESTIONS (PERCENT%), GRADE — ADDRESS".
@@ -210,7 +189,7 @@ int RunServe(const Args& args) {
     pageLayer.reservedType = std::string(browser::kLayerContentType);
     webServer.SetPageLayer(std::move(pageLayer));
   }
-  auto knownNames = std::make_shared<KnownNames>();
+  auto knownNames = std::make_shared<server::KnownHostNames>();
   if (journal) {
     if (!layer) std::fprintf(stderr, "kvizor-cli: with --no-layer no page reports a result to the journal\n");
     server::ResultsCollection results;

@@ -1,6 +1,21 @@
 #include "server/results_board.h"
 
+#include "server/limits.h"
+
 namespace kvizor::server {
+
+void KnownHostNames::Remember(const std::string& address, const std::string& name) {
+  if (name.empty()) return;
+  std::lock_guard lock(mutex_);
+  if (names_.size() >= kHostNameCacheEntries) names_.clear();
+  names_[address] = name;
+}
+
+std::string KnownHostNames::Of(const std::string& address) const {
+  std::lock_guard lock(mutex_);
+  auto it = names_.find(address);
+  return it == names_.end() ? std::string() : it->second;
+}
 
 Status ResultsBoard::Start(const std::string& folder) {
   if (journal_ && folder == folder_) return {};

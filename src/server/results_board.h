@@ -5,7 +5,9 @@
 // Not thread-safe: the owner calls it from the user interface's thread.
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +21,18 @@ inline constexpr std::string_view kJournalFileName = "results.csv";
 // One line of the list; UTF-8, as the pupils' browsers sent it.
 struct BoardRow {
   std::string pupil, page, percent, grade;
+};
+
+// The client names the resolver has found so far, for the journal's host column: filled from the
+// naming thread, read on the server's threads (ResultsCollection::hostName), never waiting for a look-up.
+class KnownHostNames {
+ public:
+  void Remember(const std::string& address, const std::string& name);
+  std::string Of(const std::string& address) const;  // empty while not known
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, std::string> names_;
 };
 
 class ResultsBoard {

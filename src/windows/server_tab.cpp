@@ -1,5 +1,6 @@
 #include "windows/server_tab.h"
 
+#include <QCheckBox>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -8,8 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include "browser/layer.h"
+#include "browser/results_layer.h"
 #include "server/host_names.h"
 #include "server/web_server.h"
 #include "windows/qt_text.h"
@@ -101,7 +104,8 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   // Every event of the server's threads becomes a queued call on this thread; a call that arrives after
   // the tab is gone is dropped by Qt with its context object.
   names_ = std::make_unique<server::ClientNames>(
-      [this](std::uint64_t, const std::string& name, const std::string& address) {
+      [this, known = knownNames_](std::uint64_t, const std::string& name, const std::string& address) {
+        known->Remember(address, name);
         QMetaObject::invokeMethod(
             this, [this, name, address] {
               panel_->OnClientNamed(name, address);
@@ -137,6 +141,16 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
               if (hooks_.progress) hooks_.progress(panel_->View().progressPosition, 1);
             },
             Qt::QueuedConnection);
+      },
+      [this](const server::ReceivedResult& result) {
+        QMetaObject::invokeMethod(
+            this, [this, result] {
+              // Only a result of the journal the board keeps now: one taken just before a switch
+              // to another folder is in the old folder's journal.
+              if (results_.Collecting()) results_.Add(result);
+              Render();
+            },
+            Qt::QueuedConnection);
       }});
 
   setGeometry(0, 0, page->width(), page->height());
@@ -166,6 +180,11 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   insert_ = Button(page, "InsFileServBtn", "Вставить", QRect(428, 4, 78, 25));
   restart_ = Button(page, "ReStartServBtn", "Обновить", QRect(346, 36, 78, 25));
   startStop_ = Button(page, "StartStopServBtn", "Включить", QRect(428, 36, 78, 25));
+  collect_ = new QCheckBox(QString::fromUtf8("Собирать результаты"), page);
+  collect_->setObjectName(QStringLiteral("CollectResults"));
+  collect_->setAccessibleName(QStringLiteral("CollectResults"));
+  collect_->setGeometry(346, 68, 170, 22);
+  connect(collect_, &QCheckBox::toggled, this, [this] { FollowCollecting(); });
 
   indicator_ = new QFrame(strip);
   static_cast<QFrame*>(indicator_)->setFrameShape(QFrame::Panel);
@@ -218,9 +237,41 @@ ServerTab::~ServerTab() {
 
 void ServerTab::Press(std::function<void()> press) {
   press();
+  FollowCollecting();
   Render();
   if (hooks_.message)
     for (const std::string& m : panel_->TakeMessages()) hooks_.message(m);
+  Render();
+}
+
+void ServerTab::FollowCollecting() {
+  if (!collect_->isChecked()) {
+    if (results_.Collecting()) {
+      webServer_->SetResultsJournal(std::nullopt);
+      results_.Stop();
+    }
+    Render();
+    return;
+  }
+  const std::string folder = webServer_->ServedFolder();
+  if (results_.Collecting() && results_.Folder() == folder) return;
+  if (server::Status s = results_.Start(folder); !s.ok()) {
+    webServer_->SetResultsJournal(std::nullopt);
+    results_.Stop();
+    const QSignalBlocker quiet(collect_);
+    collect_->setChecked(false);
+    if (hooks_.message) hooks_.message(Win("Извините, результаты собрать нельзя: ") + Utf8ToCp1251Lossy(s.error().Describe()));
+    Render();
+    return;
+  }
+  server::ResultsCollection collection;
+  collection.journal = results_.Journal();
+  collection.element = browser::ResultsReferenceElement();
+  collection.reservedName = browser::ResultsLayerPath().substr(1);
+  collection.reservedBody = std::string(browser::ResultsLayerSource());
+  collection.reservedType = std::string(browser::kLayerContentType);
+  collection.hostName = [known = knownNames_](const std::string& address) { return known->Of(address); };
+  webServer_->SetResultsJournal(std::move(collection));
   Render();
 }
 
@@ -228,11 +279,13 @@ void ServerTab::SetIndicatorVisible(bool visible) { indicator_->setVisible(visib
 
 void ServerTab::ResetForNewProject() {
   panel_->ResetForNewProject();
+  FollowCollecting();
   Render();
 }
 
 void ServerTab::OnProjectOpened() {
   panel_->OnProjectOpened();
+  FollowCollecting();
   Render();
 }
 
