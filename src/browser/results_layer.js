@@ -81,8 +81,12 @@
       pupil = name;
       try { root.sessionStorage.setItem(NAME_KEY, name); } catch (e) { /* storage refused */ }
       startedAt = Date.now();
+      for (const element of held) element.inert = false;
       veil.remove();
     });
+    // The veil stops the mouse; the keyboard must not reach the test behind it either.
+    const held = [...doc.body.children].filter((element) => !element.inert);
+    for (const element of held) element.inert = true;
     doc.body.appendChild(veil);
     input.focus();
   }

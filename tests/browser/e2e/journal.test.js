@@ -54,13 +54,15 @@ describe('results through kvizor-cli serve --journal', () => {
       const pupil = `Иванов-${target.system} Пётр (${browserName()})`;
       const { page, seen, close } = await open(server.url + target.file);
       try {
-        // No test without a name.
+        // No test without a name, neither by the mouse nor by the keyboard.
+        assert.ok(await page.evaluate(() => [...document.body.children].every((e) => e.inert === (e.id !== 'kvizor-name-form'))));
         await page.click('#kvizor-name-form input[type="submit"]');
         assert.strictEqual(await page.locator('#kvizor-name-form').count(), 1, 'started without a name');
         assert.match(await page.locator('#kvizor-name-form').innerText(), /Введите фамилию и имя\./);
         await page.locator('#kvizor-pupil').fill('  ' + pupil + '  ');
         await page.click('#kvizor-name-form input[value="Начать"]');
         assert.strictEqual(await page.locator('#kvizor-name-form').count(), 0);
+        assert.ok(await page.evaluate(() => [...document.body.children].every((e) => !e.inert)), 'the test is not given back');
 
         await takeTest(page, target);
         await page.waitForFunction(() => {
