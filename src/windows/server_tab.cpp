@@ -9,7 +9,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QHeaderView>
 #include <QSignalBlocker>
+#include <QTreeWidget>
 
 #include "browser/layer.h"
 #include "browser/results_layer.h"
@@ -185,6 +187,17 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   collect_->setAccessibleName(QStringLiteral("CollectResults"));
   collect_->setGeometry(346, 68, 170, 22);
   connect(collect_, &QCheckBox::toggled, this, [this] { FollowCollecting(); });
+  // A tool window of the main window: above it, and closed with it.
+  resultsList_ = new QTreeWidget(page->window());
+  resultsList_->setWindowFlags(Qt::Tool);
+  resultsList_->setWindowTitle(QString::fromUtf8("Результаты"));
+  resultsList_->setObjectName(QStringLiteral("ResultsList"));
+  resultsList_->setAccessibleName(QStringLiteral("ResultsList"));
+  resultsList_->setRootIsDecorated(false);
+  resultsList_->setHeaderLabels({QString::fromUtf8("Ученик"), QString::fromUtf8("Страница"),
+                                 QString::fromUtf8("Процент"), QString::fromUtf8("Оценка")});
+  resultsList_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  resultsList_->resize(480, 300);
 
   indicator_ = new QFrame(strip);
   static_cast<QFrame*>(indicator_)->setFrameShape(QFrame::Panel);
@@ -250,6 +263,7 @@ void ServerTab::FollowCollecting() {
       webServer_->SetResultsJournal(std::nullopt);
       results_.Stop();
     }
+    resultsList_->hide();
     Render();
     return;
   }
@@ -273,6 +287,8 @@ void ServerTab::FollowCollecting() {
   collection.hostName = [known = knownNames_](const std::string& address) { return known->Of(address); };
   webServer_->SetResultsJournal(std::move(collection));
   Render();
+  // Shown when collecting starts; the teacher may close it, and switching on again brings it back.
+  resultsList_->show();
 }
 
 void ServerTab::SetIndicatorVisible(bool visible) { indicator_->setVisible(visible); }
@@ -294,6 +310,22 @@ void ServerTab::Stop() {
 }
 
 void ServerTab::Render() {
+  // The results list: rows are only ever added while one journal is kept; another journal starts over.
+  const auto& rows = results_.Rows();
+  if (rows.size() < rowsShown_ || results_.Folder() != rowsFolder_) {
+    resultsList_->clear();
+    rowsShown_ = 0;
+    rowsFolder_ = results_.Folder();
+  }
+  if (results_.Collecting()) {
+    for (; rowsShown_ < rows.size(); ++rowsShown_) {
+      const server::BoardRow& r = rows[rowsShown_];
+      auto* item = new QTreeWidgetItem({QString::fromStdString(r.pupil), QString::fromStdString(r.page),
+                                        QString::fromStdString(r.percent + "%"), QString::fromStdString(r.grade)});
+      item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+      resultsList_->addTopLevelItem(item);
+    }
+  }
   const server::PanelView& v = panel_->View();
   startStop_->setText(Q(v.startStopCaption));
   startStop_->setEnabled(v.startStopEnabled);

@@ -13,6 +13,7 @@
 #include "server/server_panel.h"
 
 class QCheckBox;
+class QTreeWidget;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -44,6 +45,9 @@ class ServerTab : public QWidget {
   const server::ServerPanel& Panel() const { return *panel_; }
   // The results taken while "Собирать результаты" is on, and those its journal held before.
   const server::ResultsBoard& Results() const { return results_; }
+  // The list of those results (pupil, page, percent, grade), in a window of its own beside the main
+  // window while collecting: the tab's strip has no room below the client list.
+  QTreeWidget* ResultsList() const { return resultsList_; }
   server::TWebServer& WebServer() { return *webServer_; }
   QWidget* Indicator() const { return indicator_; }
   void SetIndicatorVisible(bool visible);
@@ -66,6 +70,9 @@ class ServerTab : public QWidget {
   std::shared_ptr<server::KnownHostNames> knownNames_ = std::make_shared<server::KnownHostNames>();
   server::ResultsBoard results_;
   QCheckBox* collect_ = nullptr;
+  QTreeWidget* resultsList_ = nullptr;
+  std::size_t rowsShown_ = 0;
+  std::string rowsFolder_;
   Hooks hooks_;
   QLabel* host_ = nullptr;
   QLabel* namePage_ = nullptr;

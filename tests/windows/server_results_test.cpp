@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "browser/results_layer.h"
@@ -97,9 +98,17 @@ class ServerResultsTest : public QObject {
       QTRY_COMPARE_WITH_TIMEOUT(tab.Results().Rows().size(), std::size_t{1}, 5000);
       QCOMPARE(tab.Results().Rows()[0].pupil, std::string("Аня"));
       QCOMPARE(tab.Results().Rows()[0].percent, std::string("50"));
+      QTreeWidget* list = tab.ResultsList();
+      QVERIFY(list->isVisible());
+      QCOMPARE(list->topLevelItemCount(), 1);
+      QCOMPARE(list->topLevelItem(0)->text(0), QString::fromUtf8("Аня"));
+      QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("index.htm"));
+      QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("50%"));
+      QCOMPARE(list->topLevelItem(0)->text(3), QString::fromUtf8("Уд."));
 
       collect->click();  // off again: the pages no longer ask, posts are not taken
       QVERIFY(!tab.Results().Collecting());
+      QVERIFY(!tab.ResultsList()->isVisible());
       QVERIFY(!Ask(port, page).contains(element));
     }
     // The program started again: switched on, the list is what the journal holds.
@@ -109,6 +118,7 @@ class ServerResultsTest : public QObject {
     Find<QCheckBox>(&app->Window(), "CollectResults")->click();
     QCOMPARE(tab.Results().Rows().size(), std::size_t{1});
     QCOMPARE(tab.Results().Rows()[0].grade, std::string("Уд."));
+    QCOMPARE(tab.ResultsList()->topLevelItemCount(), 1);
   }
 };
 
