@@ -97,6 +97,9 @@
     if (reported) return;
     reported = true;
     const body = new URLSearchParams();
+    // One name for the result in all its retries: a reply lost after the teacher got it costs no second line.
+    body.set('id', Array.from({ length: 16 }, () => Math.floor(Math.random() * 36).toString(36)).join('') +
+      Date.now().toString(36));
     body.set('page', pageName());
     body.set('pupil', pupil);
     for (const key of ['right', 'questions', 'percent', 'grade', 'seconds', 'errors', 'wrong']) {

@@ -85,6 +85,10 @@ inline constexpr std::size_t kMaxResultBodyBytes = 8 * 1024;
 // teacher's journal, and the rest of that minute's posts are refused.
 inline constexpr std::size_t kMaxResultsPerAddressPerMinute = 20;
 
+// Results remembered by the name their page gave them, so that a page that sends one again (its
+// confirmation lost) is told yes without a second line; a class sends far fewer in a lesson.
+inline constexpr std::size_t kRecentSendIds = 4096;
+
 // The port the server starts on, and the one its address label leaves out.
 inline constexpr int kDefaultPort = 80;
 

@@ -138,7 +138,7 @@ std::string Unneutralised(const std::string& cell) {
 }  // namespace
 
 std::optional<PupilResult> ParseResultBody(std::string_view body) {
-  std::optional<std::string> page, pupil, right, questions, percent, grade, seconds, errors, wrong;
+  std::optional<std::string> page, pupil, right, questions, percent, grade, seconds, errors, wrong, id;
   std::size_t pos = 0;
   while (pos <= body.size()) {
     std::size_t amp = body.find('&', pos);
@@ -153,7 +153,7 @@ std::optional<PupilResult> ParseResultBody(std::string_view body) {
       std::optional<std::string>* slot = *key == "page" ? &page : *key == "pupil" ? &pupil : *key == "right" ? &right
                                         : *key == "questions" ? &questions : *key == "percent" ? &percent
                                         : *key == "grade" ? &grade : *key == "seconds" ? &seconds
-                                        : *key == "errors" ? &errors : *key == "wrong" ? &wrong : nullptr;
+                                        : *key == "errors" ? &errors : *key == "wrong" ? &wrong : *key == "id" ? &id : nullptr;
       if (slot) {
         if (*slot) return std::nullopt;  // a field twice: which one would the teacher believe?
         *slot = std::move(*value);
@@ -180,6 +180,12 @@ std::optional<PupilResult> ParseResultBody(std::string_view body) {
   auto cleanPage = page ? CleanText(*page, kMaxPageCodePoints) : std::nullopt;
   auto cleanGrade = CleanText(grade.value_or(""), kMaxGradeCodePoints);
   if (!cleanPupil || cleanPupil->empty() || !cleanPage || cleanPage->empty() || !cleanGrade) return std::nullopt;
+  if (id) {
+    if (id->empty() || id->size() > 32 ||
+        id->find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos)
+      return std::nullopt;
+    r.sendId = *id;
+  }
   r.pupil = *cleanPupil;
   r.page = *cleanPage;
   r.grade = *cleanGrade;

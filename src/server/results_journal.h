@@ -28,6 +28,9 @@ struct PupilResult {
   int seconds = 0;
   std::optional<int> errors;  // only the pages that count errors report them
   std::vector<int> wrong;     // numbers of the questions answered wrong, where the page lets that be seen
+  // The page's own name for this result, the same in every retry of its sending, so that a result whose
+  // confirmation was lost on the way is not written twice; empty when the page gives none.
+  std::string sendId;
 };
 
 // A result as the server took it: who sent it, from where, when.
@@ -39,7 +42,7 @@ struct ReceivedResult {
 };
 
 // Parses an application/x-www-form-urlencoded body (page, pupil, right, questions, percent, grade, seconds,
-// errors, wrong as comma-separated numbers). Nothing for a body that is not such a result: missing or
+// errors, wrong as comma-separated numbers, id: up to 32 letters and digits). Nothing for a body that is not such a result: missing or
 // non-numeric counts, counts that do not fit together, an empty pupil name, text that is not UTF-8.
 std::optional<PupilResult> ParseResultBody(std::string_view body);
 

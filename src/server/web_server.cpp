@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <list>
 #include <map>
@@ -287,6 +288,10 @@ struct Shared {
   };
   std::mutex resultsMutex;
   std::unordered_map<AddressKey, ResultCount, AddressKeyHash> resultsPerAddress;
+  // The send names of the latest results taken, oldest first: a retry of one of them is confirmed again
+  // without a second line.
+  std::deque<std::string> recentSendIds;
+  std::unordered_set<std::string> recentSendIdSet;
 
   mutable std::mutex settingsMutex;
   std::shared_ptr<const Settings> settings = std::make_shared<Settings>();
@@ -903,7 +908,29 @@ void Worker::OnPostBody(Connection& c) {
     SendPostReply(c, statusVersion, 400);
     return;
   }
+  // Claimed before the line is written, so that a retry arriving meanwhile on another thread is not
+  // written as well; given back when the line is not written after all.
+  const std::string sendId = result->sendId;
+  if (!sendId.empty()) {
+    std::lock_guard lock(shared_.resultsMutex);
+    if (shared_.recentSendIdSet.count(sendId)) {
+      SendPostReply(c, statusVersion, 204);  // in the journal already: its confirmation was lost
+      return;
+    }
+    shared_.recentSendIdSet.insert(sendId);
+    shared_.recentSendIds.push_back(sendId);
+    if (shared_.recentSendIds.size() > kRecentSendIds) {
+      shared_.recentSendIdSet.erase(shared_.recentSendIds.front());
+      shared_.recentSendIds.pop_front();
+    }
+  }
+  const auto giveBack = [&] {
+    if (sendId.empty()) return;
+    std::lock_guard lock(shared_.resultsMutex);
+    shared_.recentSendIdSet.erase(sendId);
+  };
   if (!TakeResultAllowed(c.address)) {
+    giveBack();
     SendPostReply(c, statusVersion, 429);
     return;
   }
@@ -915,6 +942,7 @@ void Worker::OnPostBody(Connection& c) {
   if (!settings->results->journal
            ->Append(received.result, received.clientAddress, received.clientHost, received.receivedAt)
            .ok()) {
+    giveBack();
     SendPostReply(c, statusVersion, 503);  // the pupil's page tries again
     return;
   }

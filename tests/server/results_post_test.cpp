@@ -135,6 +135,18 @@ TEST_F(ResultsPostTest, AResultIsTakenIntoTheJournalAndReported) {
   ExpectPageServed();
 }
 
+TEST_F(ResultsPostTest, ARetryOfAResultAlreadyTakenIsConfirmedWithoutASecondLine) {
+  CollectResults();
+  Start();
+  const std::string first = Post(kGoodBody + "&id=k3x9a7b2c4d6e8f0");
+  EXPECT_EQ(StatusOf(Ask(first)), "HTTP/1.1 204 No Content");
+  EXPECT_EQ(StatusOf(Ask(first)), "HTTP/1.1 204 No Content");  // the page did not hear the first yes
+  EXPECT_EQ(StatusOf(Ask(Post(kGoodBody + "&id=another0result"))), "HTTP/1.1 204 No Content");
+  EXPECT_EQ(StatusOf(Ask(Post(kGoodBody + "&id=not+a+name"))), "HTTP/1.1 400 Bad Request");
+  EXPECT_EQ(ReadJournal(JournalPath()).size(), 2u);
+  EXPECT_EQ(ReceivedCount(), 2u);
+}
+
 TEST_F(ResultsPostTest, BadPostsAreRefusedWithoutHarmToOthers) {
   CollectResults();
   ServerLimits limits;
