@@ -1465,6 +1465,12 @@
     root.addEventListener('load', queueFit, { once: true });
     runVBScript();
   });
+  // A single-page test's score lives in its script's variables; the classroom's results reporter reads
+  // them from here once the test is scored. Reading only: nothing the page does can be changed through it.
+  Object.defineProperty(root, 'kvizorVBGlobal', {
+    value: (name) => { const v = engine.getGlobal(String(name)); return typeof v === 'object' ? undefined : v; },
+  });
+
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', ready, { once: true });
   else ready();
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -13,14 +13,17 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "browser/layer.h"
+#include "browser/results_layer.h"
 #include "document/cp1251.h"
 #include "document/file_names.h"
 #include "document/save_journal.h"
 #include "server/host_names.h"
+#include "server/results_board.h"
 #include "server/server_panel.h"
 #include "server/web_server.h"
 #include "verbs.h"
@@ -28,7 +31,7 @@
 namespace kvizor::cli {
 namespace {
 
-constexpr const char* kSynopsis = "serve DIR [--port N] [--host ADDR] [--document NAME] [--no-layer]";
+constexpr const char* kSynopsis = "serve DIR [--port N] [--host ADDR] [--document NAME] [--no-layer] [--journal FILE.csv]";
 // The panel moves on by one port per press; the command line gives up after this many.
 constexpr int kMaxPortTries = 20;
 constexpr int kPanelRefreshMs = 20;
@@ -73,6 +76,15 @@ class EventQueue {
   std::deque<std::function<void()>> events_;
 };
 
+// One line per result taken: "результат: PUPIL, PAGE: RIGHT из QUESTIONS (PERCENT%), GRADE — ADDRESS".
+std::string ResultLine(const server::ReceivedResult& r) {
+  std::string line = "результат: " + r.result.pupil + ", " + r.result.page + ": " + std::to_string(r.result.right) +
+                     " из " + std::to_string(r.result.questions) + " (" + std::to_string(r.result.percent) + "%)";
+  if (!r.result.grade.empty()) line += ", " + r.result.grade;
+  line += " — " + (r.clientHost.empty() ? r.clientAddress : r.clientHost + " " + r.clientAddress);
+  return line;
+}
+
 void PrintCore(std::FILE* out, const std::string& coreText) {
   std::fprintf(out, "%s\n", Cp1251ToUtf8(coreText).c_str());
   std::fflush(out);
@@ -86,6 +98,7 @@ int RunServe(const Args& args) {
   std::string document = kIndexPageName;
   int port = server::kDefaultPort;
   bool layer = true;
+  std::string journalPath;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& into) {
@@ -104,6 +117,8 @@ int RunServe(const Args& args) {
       if (!value(host)) return Usage(kSynopsis);
     } else if (a == "--document") {
       if (!value(document) || document.empty()) return Usage(kSynopsis);
+    } else if (a == "--journal") {
+      if (!value(journalPath) || journalPath.empty()) return Usage(kSynopsis);
     } else if (a == "--no-layer") {
       layer = false;
     } else if (!a.empty() && a[0] == '-') {
@@ -128,6 +143,16 @@ int RunServe(const Args& args) {
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     std::fprintf(stderr, "kvizor-cli: %s is not a folder\n", dir.c_str());
     return kExitFailure;
+  }
+
+  std::shared_ptr<server::ResultsJournal> journal;
+  if (!journalPath.empty()) {
+    auto opened = server::ResultsJournal::Open(journalPath);
+    if (!opened) {
+      std::fprintf(stderr, "kvizor-cli: cannot keep the journal: %s\n", opened.error().Describe().c_str());
+      return kExitFailure;
+    }
+    journal = std::move(opened.value());
   }
 
   // Before any thread exists, so that every thread inherits the mask and only the signalfd sees them.
@@ -169,6 +194,18 @@ int RunServe(const Args& args) {
     pageLayer.reservedType = std::string(browser::kLayerContentType);
     webServer.SetPageLayer(std::move(pageLayer));
   }
+  auto knownNames = std::make_shared<server::KnownHostNames>();
+  if (journal) {
+    if (!layer) std::fprintf(stderr, "kvizor-cli: with --no-layer no page reports a result to the journal\n");
+    server::ResultsCollection results;
+    results.journal = journal;
+    results.element = browser::ResultsReferenceElement();
+    results.reservedName = browser::ResultsLayerPath().substr(1);
+    results.reservedBody = std::string(browser::ResultsLayerSource());
+    results.reservedType = std::string(browser::kLayerContentType);
+    results.hostName = [knownNames](const std::string& address) { return knownNames->Of(address); };
+    webServer.SetResultsJournal(std::move(results));
+  }
 
   std::size_t linesShown = 0;
   auto showNewClientLines = [&] {
@@ -176,7 +213,8 @@ int RunServe(const Args& args) {
     if (lines.size() < linesShown) linesShown = 0;
     for (; linesShown < lines.size(); ++linesShown) PrintCore(stdout, lines[linesShown]);
   };
-  server::ClientNames names([&](std::uint64_t, const std::string& name, const std::string& address) {
+  server::ClientNames names([&, knownNames](std::uint64_t, const std::string& name, const std::string& address) {
+    knownNames->Remember(address, name);
     queue.Post([&, name, address] {
       panel.OnClientNamed(name, address);
       showNewClientLines();
@@ -190,6 +228,12 @@ int RunServe(const Args& args) {
       },
       [&](std::uint64_t, server::ReplyOutcome outcome) {
         queue.Post([&, outcome] { panel.OnConnectionHandled(outcome == server::ReplyOutcome::kFailed); });
+      },
+      [&](const server::ReceivedResult& result) {
+        queue.Post([line = ResultLine(result)] {
+          std::fprintf(stdout, "%s\n", line.c_str());
+          std::fflush(stdout);
+        });
       }});
 
   // As "Открыть" with a page of the folder picked; a folder the code page cannot name is served as is.

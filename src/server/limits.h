@@ -79,6 +79,16 @@ inline constexpr std::size_t kHostNameCacheEntries = 1024;
 // memory without bound.
 inline constexpr std::size_t kMaxPendingHostNames = 1024;
 
+// A pupil's result is a small form; a post longer than this is refused before its body is read.
+inline constexpr std::size_t kMaxResultBodyBytes = 8 * 1024;
+// A pupil sends one result per test taken; a machine that sends more than this in a minute floods the
+// teacher's journal, and the rest of that minute's posts are refused.
+inline constexpr std::size_t kMaxResultsPerAddressPerMinute = 20;
+
+// Results remembered by the name their page gave them, so that a page that sends one again (its
+// confirmation lost) is told yes without a second line; a class sends far fewer in a lesson.
+inline constexpr std::size_t kRecentSendIds = 4096;
+
 // The port the server starts on, and the one its address label leaves out.
 inline constexpr int kDefaultPort = 80;
 
@@ -97,6 +107,7 @@ struct ServerLimits {
   std::size_t minSendBytesPerSecond = kMinSendBytesPerSecond;
   std::size_t maxConnections = 0;  // 0: by the open-file limit
   std::size_t maxConnectionsPerAddress = kMaxConnectionsPerAddress;
+  std::size_t maxResultsPerAddressPerMinute = kMaxResultsPerAddressPerMinute;
 };
 
 }  // namespace kvizor::server

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <list>
 #include <map>
@@ -36,6 +37,7 @@
 
 #include "server/limits.h"
 #include "server/page_charset.h"
+#include "server/result_post.h"
 
 namespace kvizor::server {
 
@@ -77,7 +79,14 @@ struct Settings {
   std::string basePath;
   std::string folder = ".";
   std::optional<PageLayer> layer;
+  std::optional<ResultsCollection> results;
+  std::string pageElement;  // what a page with the layer gets: the layer's element, the reporter's after it
 };
+
+void SetPageElement(Settings& s) {
+  s.pageElement = s.layer ? s.layer->element : std::string();
+  if (s.layer && s.results) s.pageElement += s.results->element;
+}
 
 // A read-only view of a whole file, for the few scans a page needs; the page cache holds the bytes.
 class MappedFile {
@@ -244,6 +253,10 @@ struct Connection {
   TimerList::iterator timerPos;
   std::multimap<Clock::time_point, Connection*>::iterator sendDeadlinePos;
   bool hasSendDeadline = false;
+  // A result post whose body is still arriving: the header's length and the body's.
+  bool readingBody = false;
+  std::size_t bodyStart = 0;
+  std::size_t bodyLength = 0;
 };
 
 class Worker;
@@ -267,6 +280,18 @@ struct Shared {
 
   std::mutex addressMutex;
   std::unordered_map<AddressKey, std::size_t, AddressKeyHash> perAddress;
+
+  // Results taken per client address in the present minute of each.
+  struct ResultCount {
+    Clock::time_point since;
+    std::size_t count = 0;
+  };
+  std::mutex resultsMutex;
+  std::unordered_map<AddressKey, ResultCount, AddressKeyHash> resultsPerAddress;
+  // The send names of the latest results taken, oldest first: a retry of one of them is confirmed again
+  // without a second line.
+  std::deque<std::string> recentSendIds;
+  std::unordered_set<std::string> recentSendIdSet;
 
   mutable std::mutex settingsMutex;
   std::shared_ptr<const Settings> settings = std::make_shared<Settings>();
@@ -360,6 +385,11 @@ class Worker {
   void OnEvent(Connection& c, std::uint32_t events);
   void OnReadable(Connection& c);
   void ExecuteServerReply(Connection& c, std::string_view request);
+  // A result post: its header has arrived (false: handled; the body is not wanted), then its body.
+  bool OnPostHeader(Connection& c, std::size_t headerLength, const Settings& settings);
+  void OnPostBody(Connection& c);
+  void SendPostReply(Connection& c, std::string_view statusVersion, int code);
+  bool TakeResultAllowed(const AddressKey& address);
   bool SendReserved(Connection& c, const HttpRequest& request, const Settings& settings);
   void SendStreamToClient(Connection& c, ReplyData reply, const HttpRequest& request, const Settings& settings);
   void StartSending(Connection& c);
@@ -700,14 +730,24 @@ void Worker::OnReadable(Connection& c) {
     }
   }
   for (;;) {
-    const std::size_t room = shared_.limits.maxRequestHeaderBytes - c.received.size();
+    const std::size_t room = c.readingBody ? c.bodyStart + c.bodyLength - c.received.size()
+                                           : shared_.limits.maxRequestHeaderBytes - c.received.size();
     ssize_t n = ::recv(c.fd, buf, std::min(room, sizeof buf), 0);
+    if (n > 0 && c.readingBody) {
+      c.received.append(buf, static_cast<std::size_t>(n));
+      if (c.received.size() >= c.bodyStart + c.bodyLength) {
+        OnPostBody(c);
+        return;
+      }
+      continue;
+    }
     if (n > 0) {
       // Only the new bytes and the three before them can complete the empty line, so a client that
       // sends a byte at a time costs no more than one that sends all at once.
       const std::size_t from = c.received.size() > 3 ? c.received.size() - 3 : 0;
       c.received.append(buf, static_cast<std::size_t>(n));
       if (auto end = FindHeaderEnd(std::string_view(c.received).substr(from))) {
+        if (IsPostRequest(c.received) && !OnPostHeader(c, from + *end, *shared_.Snapshot())) return;
         ExecuteServerReply(c, std::string_view(c.received).substr(0, from + *end));
         return;
       }
@@ -722,6 +762,10 @@ void Worker::OnReadable(Connection& c) {
       return;
     }
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && c.readingBody) {
+      Close(c, ReplyOutcome::kDropped);  // a result cut short is no result
+      return;
+    }
     if (n == 0 && !c.received.empty()) {
       // The client has said all it will say: answer what arrived.
       c.peerClosed = true;
@@ -778,15 +822,141 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
 bool Worker::SendReserved(Connection& c, const HttpRequest& request, const Settings& settings) {
   if (!settings.layer || settings.layer->reservedName.empty()) return false;
   const PageLayer& layer = *settings.layer;
-  if (request.requestedFile != settings.basePath + layer.reservedName) return false;
+  const std::string* body = &layer.reservedBody;
+  const std::string* type = &layer.reservedType;
+  if (request.requestedFile != settings.basePath + layer.reservedName) {
+    if (!settings.results || settings.results->reservedName.empty() ||
+        request.requestedFile != settings.basePath + settings.results->reservedName) {
+      return false;
+    }
+    body = &settings.results->reservedBody;
+    type = &settings.results->reservedType;
+  }
   c.closeAfterReply = !request.keepAliveMissing;
-  std::vector<std::string> header = ReplyHeaderLines(request.statusVersion, kReplyOk, layer.reservedType);
+  std::vector<std::string> header = ReplyHeaderLines(request.statusVersion, kReplyOk, *type);
   header.push_back("Cache-control: " + layer.reservedCacheControl);
-  c.out = ReplyHeaderText(header, layer.reservedBody.size());
-  c.out += layer.reservedBody;
+  c.out = ReplyHeaderText(header, body->size());
+  c.out += *body;
   c.outcome = ReplyOutcome::kAnswered;
   StartSending(c);
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Result posts. The body is read only once its length is known to be small, within the time the
+// header had; whatever the outcome, the connection is closed after the one reply.
+
+namespace {
+std::string AddressText(const AddressKey& key) {
+  char text[INET6_ADDRSTRLEN] = {};
+  static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  if (std::memcmp(key.bytes.data(), kMapped, sizeof kMapped) == 0) {
+    ::inet_ntop(AF_INET, key.bytes.data() + 12, text, sizeof text);
+  } else {
+    ::inet_ntop(AF_INET6, key.bytes.data(), text, sizeof text);
+  }
+  return text;
+}
+}  // namespace
+
+bool Worker::TakeResultAllowed(const AddressKey& address) {
+  const auto now = Clock::now();
+  std::lock_guard lock(shared_.resultsMutex);
+  auto& counts = shared_.resultsPerAddress;
+  if (counts.size() >= kMaxPendingHostNames) {
+    std::erase_if(counts, [&](const auto& entry) { return now - entry.second.since >= std::chrono::minutes(1); });
+    if (counts.size() >= kMaxPendingHostNames) return false;  // a flood from many addresses at once
+  }
+  Shared::ResultCount& n = counts[address];
+  if (n.count == 0 || now - n.since >= std::chrono::minutes(1)) n = {now, 0};
+  if (n.count >= shared_.limits.maxResultsPerAddressPerMinute) return false;
+  ++n.count;
+  return true;
+}
+
+bool Worker::OnPostHeader(Connection& c, std::size_t headerLength, const Settings& settings) {
+  const PostHead head = ParsePostHead(std::string_view(c.received).substr(0, headerLength));
+  // Any other post is handled as it always was.
+  if (!settings.results || !IsResultTarget(head.target)) return true;
+  if (head.malformed) {
+    SendPostReply(c, head.statusVersion, 400);
+  } else if (head.contentLength > kMaxResultBodyBytes) {
+    SendPostReply(c, head.statusVersion, 413);
+  } else {
+    c.readingBody = true;
+    c.bodyStart = headerLength;
+    c.bodyLength = head.contentLength;
+    if (c.received.size() >= headerLength + head.contentLength) {
+      OnPostBody(c);
+    } else {
+      Watch(c, EPOLLIN | EPOLLRDHUP);
+    }
+  }
+  return false;
+}
+
+void Worker::OnPostBody(Connection& c) {
+  c.readingBody = false;
+  const std::shared_ptr<const Settings> settings = shared_.Snapshot();
+  const std::string statusVersion = StatusVersionOf(c.received);
+  if (!settings->results) {
+    SendPostReply(c, statusVersion, 503);  // collecting was switched off meanwhile
+    return;
+  }
+  std::optional<PupilResult> result = ParseResultBody(std::string_view(c.received).substr(c.bodyStart, c.bodyLength));
+  if (!result) {
+    SendPostReply(c, statusVersion, 400);
+    return;
+  }
+  // Claimed before the line is written, so that a retry arriving meanwhile on another thread is not
+  // written as well; given back when the line is not written after all.
+  const std::string sendId = result->sendId;
+  if (!sendId.empty()) {
+    std::lock_guard lock(shared_.resultsMutex);
+    if (shared_.recentSendIdSet.count(sendId)) {
+      SendPostReply(c, statusVersion, 204);  // in the journal already: its confirmation was lost
+      return;
+    }
+    shared_.recentSendIdSet.insert(sendId);
+    shared_.recentSendIds.push_back(sendId);
+    if (shared_.recentSendIds.size() > kRecentSendIds) {
+      shared_.recentSendIdSet.erase(shared_.recentSendIds.front());
+      shared_.recentSendIds.pop_front();
+    }
+  }
+  const auto giveBack = [&] {
+    if (sendId.empty()) return;
+    std::lock_guard lock(shared_.resultsMutex);
+    shared_.recentSendIdSet.erase(sendId);
+  };
+  if (!TakeResultAllowed(c.address)) {
+    giveBack();
+    SendPostReply(c, statusVersion, 429);
+    return;
+  }
+  ReceivedResult received;
+  received.result = std::move(*result);
+  received.clientAddress = AddressText(c.address);
+  if (settings->results->hostName) received.clientHost = settings->results->hostName(received.clientAddress);
+  received.receivedAt = std::time(nullptr);
+  if (!settings->results->journal
+           ->Append(received.result, received.clientAddress, received.clientHost, received.receivedAt)
+           .ok()) {
+    giveBack();
+    SendPostReply(c, statusVersion, 503);  // the pupil's page tries again
+    return;
+  }
+  if (shared_.events.resultReceived) shared_.events.resultReceived(received);
+  SendPostReply(c, statusVersion, 204);
+}
+
+void Worker::SendPostReply(Connection& c, std::string_view statusVersion, int code) {
+  c.received.clear();
+  c.received.shrink_to_fit();
+  c.closeAfterReply = true;
+  c.outcome = code == 204 ? ReplyOutcome::kAnswered : ReplyOutcome::kRefused;
+  c.out = PostReplyText(statusVersion, code);
+  StartSending(c);
 }
 
 void Worker::SendStreamToClient(Connection& c, ReplyData reply, const HttpRequest& request,
@@ -815,7 +985,7 @@ void Worker::SendStreamToClient(Connection& c, ReplyData reply, const HttpReques
   }
   // The page itself always goes from the file: only the part before the element is read, so a large
   // page costs no memory per connection.
-  const std::string& element = settings.layer ? settings.layer->element : std::string();
+  const std::string& element = settings.pageElement;
   c.out = ReplyHeaderText(reply.header, reply.fileSize + (layerAt ? element.size() : 0));
   c.fileOffset = 0;
   if (layerAt) {
@@ -1193,7 +1363,17 @@ void TWebServer::SetServedFolder(std::string folder) {
 }
 std::string TWebServer::ServedFolder() const { return impl_->shared.Snapshot()->folder; }
 void TWebServer::SetPageLayer(std::optional<PageLayer> layer) {
-  impl_->shared.Change([&](Settings& s) { s.layer = std::move(layer); });
+  impl_->shared.Change([&](Settings& s) {
+    s.layer = std::move(layer);
+    SetPageElement(s);
+  });
+}
+void TWebServer::SetResultsJournal(std::optional<ResultsCollection> results) {
+  impl_->shared.Change([&](Settings& s) {
+    s.results = std::move(results);
+    if (s.results && !s.results->journal) s.results.reset();
+    SetPageElement(s);
+  });
 }
 void TWebServer::SetListenAddress(std::string address) { impl_->listenAddress = std::move(address); }
 void TWebServer::SetEvents(ServerEvents events) { impl_->shared.events = std::move(events); }

@@ -14,6 +14,7 @@
 #include "server/limits.h"
 #include "server/mime_types.h"
 #include "server/reply.h"
+#include "server/results_journal.h"
 #include "server/served_file.h"
 #include "server/server_control.h"
 
@@ -26,6 +27,7 @@ enum class ReplyOutcome {
   kNotAnswered,  // the request was not a GET for anything; nothing sent
   kDropped,      // nothing or too much arrived in time, or the server stopped; nothing sent
   kFailed,       // reading, opening or sending failed midway
+  kRefused,      // a result post the server would not take; the refusal was sent
 };
 
 struct AcceptedClient {
@@ -39,6 +41,8 @@ struct ServerEvents {
   // In accept order (one at a time, whichever thread accepted), before handling starts.
   std::function<void(const AcceptedClient&)> accepted;
   std::function<void(std::uint64_t sequence, ReplyOutcome)> handled;  // once per accepted connection
+  // A pupil's result, after it is in the journal; on the worker thread that took it.
+  std::function<void(const ReceivedResult&)> resultReceived = {};
 };
 
 // Lets whoever shows pages add an element to page replies (the browser layer's script reference)
@@ -56,6 +60,20 @@ struct PageLayer {
   std::string reservedType;
   // The reserved file's name changes with its content, so it may be kept as long as a browser likes.
   std::string reservedCacheControl = "public, max-age=31536000, immutable";
+};
+
+// While the teacher keeps a journal, the pages that get the layer's element also get this one right
+// after it (the results reporter), its file is served like the layer's, and the reporter's posts to
+// kResultPath are taken into the journal.
+struct ResultsCollection {
+  std::shared_ptr<ResultsJournal> journal;
+  std::string element;
+  std::string reservedName;  // as PageLayer::reservedName
+  std::string reservedBody;
+  std::string reservedType;
+  // The client's host name where the program already knows it (empty: not yet); called on a worker
+  // thread, so it must not wait for a resolver.
+  std::function<std::string(const std::string& address)> hostName;
 };
 
 // Everything the reply depends on, found before anything is sent.
@@ -99,6 +117,8 @@ class TWebServer final : public ServerControl {
   void SetServedFolder(std::string folder) override;
   std::string ServedFolder() const;
   void SetPageLayer(std::optional<PageLayer> layer);
+  // Nothing: no results are asked for or taken (the default).
+  void SetResultsJournal(std::optional<ResultsCollection> results);
 
   // Set before listening.
   // A numeric IPv4 or IPv6 address ("::1", "[::1]"); empty, the default, is every address of the

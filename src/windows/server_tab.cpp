@@ -1,5 +1,6 @@
 #include "windows/server_tab.h"
 
+#include <QCheckBox>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -8,9 +9,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QHeaderView>
+#include <QSignalBlocker>
+#include <QTreeWidget>
 
 #include "browser/layer.h"
 #include "document/save_journal.h"
+#include "browser/results_layer.h"
 #include "server/host_names.h"
 #include "server/web_server.h"
 #include "windows/qt_text.h"
@@ -87,16 +92,16 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   setObjectName(QStringLiteral("ServerTab"));
   webServer_ = std::make_unique<server::TWebServer>();
   webServer_->SetListenAddress(listenAddress);
-  // Pupils on today's browsers get the stand-in layer the pages were written for.
-  // Pages get a short script element; the layer itself is served under its reserved name.
-  server::PageLayer pageLayer;
-  pageLayer.wanted = [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); };
-  pageLayer.insertAt = [](std::string_view pageStart) { return browser::LayerInsertOffset(pageStart); };
-  pageLayer.element = browser::LayerReferenceElement();
-  pageLayer.reservedName = browser::LayerPath().substr(1);
-  pageLayer.reservedBody = std::string(browser::LayerSource());
-  pageLayer.reservedType = std::string(browser::kLayerContentType);
-  webServer_->SetPageLayer(std::move(pageLayer));
+  // Pupils on today's browsers get the stand-in layer the pages were written for, as a short reference
+  // to the layer's file (wired as kvizor-cli serve wires it).
+  server::PageLayer layer;
+  layer.wanted = [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); };
+  layer.insertAt = [](std::string_view pageStart) { return browser::LayerInsertOffset(pageStart); };
+  layer.element = browser::LayerReferenceElement();
+  layer.reservedName = browser::LayerPath().substr(1);
+  layer.reservedBody = std::string(browser::LayerSource());
+  layer.reservedType = std::string(browser::kLayerContentType);
+  webServer_->SetPageLayer(std::move(layer));
   panel_ = std::make_unique<server::ServerPanel>(*webServer_, port);
   // A project folder that a save cut off is rolled back before its pages go to the class.
   panel_->SetFolderCheck([](const std::string& folder) { return RecoverInterruptedSave(folder); });
@@ -104,7 +109,8 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   // Every event of the server's threads becomes a queued call on this thread; a call that arrives after
   // the tab is gone is dropped by Qt with its context object.
   names_ = std::make_unique<server::ClientNames>(
-      [this](std::uint64_t, const std::string& name, const std::string& address) {
+      [this, known = knownNames_](std::uint64_t, const std::string& name, const std::string& address) {
+        known->Remember(address, name);
         QMetaObject::invokeMethod(
             this, [this, name, address] {
               panel_->OnClientNamed(name, address);
@@ -140,6 +146,16 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
               if (hooks_.progress) hooks_.progress(panel_->View().progressPosition, 1);
             },
             Qt::QueuedConnection);
+      },
+      [this](const server::ReceivedResult& result) {
+        QMetaObject::invokeMethod(
+            this, [this, result] {
+              // Only a result of the journal the board keeps now: one taken just before a switch
+              // to another folder is in the old folder's journal.
+              if (results_.Collecting()) results_.Add(result);
+              Render();
+            },
+            Qt::QueuedConnection);
       }});
 
   setGeometry(0, 0, page->width(), page->height());
@@ -169,6 +185,22 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   insert_ = Button(page, "InsFileServBtn", "Вставить", QRect(428, 4, 78, 25));
   restart_ = Button(page, "ReStartServBtn", "Обновить", QRect(346, 36, 78, 25));
   startStop_ = Button(page, "StartStopServBtn", "Включить", QRect(428, 36, 78, 25));
+  collect_ = new QCheckBox(QString::fromUtf8("Собирать результаты"), page);
+  collect_->setObjectName(QStringLiteral("CollectResults"));
+  collect_->setAccessibleName(QStringLiteral("CollectResults"));
+  collect_->setGeometry(346, 68, 170, 22);
+  connect(collect_, &QCheckBox::toggled, this, [this] { FollowCollecting(); });
+  // A tool window of the main window: above it, and closed with it.
+  resultsList_ = new QTreeWidget(page->window());
+  resultsList_->setWindowFlags(Qt::Tool);
+  resultsList_->setWindowTitle(QString::fromUtf8("Результаты"));
+  resultsList_->setObjectName(QStringLiteral("ResultsList"));
+  resultsList_->setAccessibleName(QStringLiteral("ResultsList"));
+  resultsList_->setRootIsDecorated(false);
+  resultsList_->setHeaderLabels({QString::fromUtf8("Ученик"), QString::fromUtf8("Страница"),
+                                 QString::fromUtf8("Процент"), QString::fromUtf8("Оценка")});
+  resultsList_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  resultsList_->resize(480, 300);
 
   indicator_ = new QFrame(strip);
   static_cast<QFrame*>(indicator_)->setFrameShape(QFrame::Panel);
@@ -221,21 +253,58 @@ ServerTab::~ServerTab() {
 
 void ServerTab::Press(std::function<void()> press) {
   press();
+  FollowCollecting();
   Render();
   if (hooks_.message)
     for (const std::string& m : panel_->TakeMessages()) hooks_.message(m);
   Render();
 }
 
+void ServerTab::FollowCollecting() {
+  if (!collect_->isChecked()) {
+    if (results_.Collecting()) {
+      webServer_->SetResultsJournal(std::nullopt);
+      results_.Stop();
+    }
+    resultsList_->hide();
+    Render();
+    return;
+  }
+  const std::string folder = webServer_->ServedFolder();
+  if (results_.Collecting() && results_.Folder() == folder) return;
+  if (server::Status s = results_.Start(folder); !s.ok()) {
+    webServer_->SetResultsJournal(std::nullopt);
+    results_.Stop();
+    const QSignalBlocker quiet(collect_);
+    collect_->setChecked(false);
+    if (hooks_.message) hooks_.message(Win("Извините, результаты собрать нельзя: ") + Utf8ToCp1251Lossy(s.error().Describe()));
+    Render();
+    return;
+  }
+  server::ResultsCollection collection;
+  collection.journal = results_.Journal();
+  collection.element = browser::ResultsReferenceElement();
+  collection.reservedName = browser::ResultsLayerPath().substr(1);
+  collection.reservedBody = std::string(browser::ResultsLayerSource());
+  collection.reservedType = std::string(browser::kLayerContentType);
+  collection.hostName = [known = knownNames_](const std::string& address) { return known->Of(address); };
+  webServer_->SetResultsJournal(std::move(collection));
+  Render();
+  // Shown when collecting starts; the teacher may close it, and switching on again brings it back.
+  resultsList_->show();
+}
+
 void ServerTab::SetIndicatorVisible(bool visible) { indicator_->setVisible(visible); }
 
 void ServerTab::ResetForNewProject() {
   panel_->ResetForNewProject();
+  FollowCollecting();
   Render();
 }
 
 void ServerTab::OnProjectOpened() {
   panel_->OnProjectOpened();
+  FollowCollecting();
   Render();
 }
 
@@ -244,6 +313,22 @@ void ServerTab::Stop() {
 }
 
 void ServerTab::Render() {
+  // The results list: rows are only ever added while one journal is kept; another journal starts over.
+  const auto& rows = results_.Rows();
+  if (rows.size() < rowsShown_ || results_.Folder() != rowsFolder_) {
+    resultsList_->clear();
+    rowsShown_ = 0;
+    rowsFolder_ = results_.Folder();
+  }
+  if (results_.Collecting()) {
+    for (; rowsShown_ < rows.size(); ++rowsShown_) {
+      const server::BoardRow& r = rows[rowsShown_];
+      auto* item = new QTreeWidgetItem({QString::fromStdString(r.pupil), QString::fromStdString(r.page),
+                                        QString::fromStdString(r.percent + "%"), QString::fromStdString(r.grade)});
+      item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+      resultsList_->addTopLevelItem(item);
+    }
+  }
   const server::PanelView& v = panel_->View();
   startStop_->setText(Q(v.startStopCaption));
   startStop_->setEnabled(v.startStopEnabled);

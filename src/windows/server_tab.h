@@ -9,8 +9,11 @@
 
 #include <QWidget>
 
+#include "server/results_board.h"
 #include "server/server_panel.h"
 
+class QCheckBox;
+class QTreeWidget;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -40,6 +43,11 @@ class ServerTab : public QWidget {
   ~ServerTab() override;
 
   const server::ServerPanel& Panel() const { return *panel_; }
+  // The results taken while "Собирать результаты" is on, and those its journal held before.
+  const server::ResultsBoard& Results() const { return results_; }
+  // The list of those results (pupil, page, percent, grade), in a window of its own beside the main
+  // window while collecting: the tab's strip has no room below the client list.
+  QTreeWidget* ResultsList() const { return resultsList_; }
   server::TWebServer& WebServer() { return *webServer_; }
   QWidget* Indicator() const { return indicator_; }
   void SetIndicatorVisible(bool visible);
@@ -53,10 +61,18 @@ class ServerTab : public QWidget {
 
  private:
   void Press(std::function<void()> press);
+  // Collecting follows the switch and the served folder: the journal is always the served folder's.
+  void FollowCollecting();
 
   std::unique_ptr<server::TWebServer> webServer_;
   std::unique_ptr<server::ServerPanel> panel_;
   std::unique_ptr<server::ClientNames> names_;
+  std::shared_ptr<server::KnownHostNames> knownNames_ = std::make_shared<server::KnownHostNames>();
+  server::ResultsBoard results_;
+  QCheckBox* collect_ = nullptr;
+  QTreeWidget* resultsList_ = nullptr;
+  std::size_t rowsShown_ = 0;
+  std::string rowsFolder_;
   Hooks hooks_;
   QLabel* host_ = nullptr;
   QLabel* namePage_ = nullptr;

@@ -89,11 +89,13 @@ function endChildren() { for (const c of children) { try { c.kill('SIGTERM'); } 
 process.on('exit', endChildren);
 for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => { endChildren(); process.exit(1); });
 
-// The program's own server on loopback; it prints its address once it listens.
-function cliServer(dir, { layer }) {
+// The program's own server on loopback; it prints its address once it listens. With `journal` it keeps
+// pupils' results in that file; `lines` gathers what it prints after its address.
+function cliServer(dir, { layer, journal }) {
   const port = 20000 + Math.floor(Math.random() * 20000);
   const args = ['serve', dir, '--host', '127.0.0.1', '--port', String(port)];
   if (!layer) args.push('--no-layer');
+  if (journal) args.push('--journal', journal);
   const child = spawn(cliPath(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
   children.add(child);
   child.once('exit', () => children.delete(child));
@@ -103,14 +105,20 @@ function cliServer(dir, { layer }) {
     let out = '';
     const timer = setTimeout(() => { child.kill('SIGTERM'); reject(new Error('kvizor-cli serve did not start: ' + err)); }, 10000);
     child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`kvizor-cli serve ended with ${code}: ${err}`)); });
+    let started = false;
     child.stdout.on('data', (d) => {
+      if (started) return;
       out += d;
       const m = /^http:\/\/[^:\s]+:(\d+)\//m.exec(out);
       if (!m) return;
+      started = true;
       clearTimeout(timer);
       child.removeAllListeners('exit');
+      const printed = { text: out.slice(m.index + m[0].length) };
+      child.stdout.on('data', (more) => { printed.text += more; });
       resolve({
         url: `http://127.0.0.1:${m[1]}/`,
+        lines: () => printed.text.split('\n').filter(Boolean),
         close: () => new Promise((r) => { child.once('exit', r); child.kill('SIGTERM'); }),
       });
     });

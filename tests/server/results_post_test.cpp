@@ -1,0 +1,241 @@
+// Pupils' results posted to the server over real loopback sockets: what is taken into the journal,
+// what is refused, and that neither harms a pupil who only fetches pages.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "browser/layer.h"
+#include "browser/results_layer.h"
+#include "raw_client.h"
+#include "server/results_journal.h"
+#include "server/web_server.h"
+
+namespace kvizor::server {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::RawClient;
+
+// "Иванов Пётр", form-encoded.
+const std::string kGoodBody =
+    "page=Test1.htm&pupil=%D0%98%D0%B2%D0%B0%D0%BD%D0%BE%D0%B2+%D0%9F%D1%91%D1%82%D1%80&right=3&questions=4"
+    "&percent=75&grade=%D0%A5%D0%BE%D1%80%D0%BE%D1%88%D0%BE&seconds=42&wrong=2";
+
+std::string Post(const std::string& body, const std::string& extraHeader = "") {
+  return "POST /.kvizor/result HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: " + std::to_string(body.size()) + "\r\n" + extraHeader + "\r\n" + body;
+}
+
+std::string StatusOf(const testing::Received& r) { return r.bytes.substr(0, r.bytes.find("\r\n")); }
+
+class ResultsPostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("kvizor-results-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "site");
+    std::ofstream(root_ / "site" / "index.htm", std::ios::binary) << "<html>\r\n<head>\r\n</head>\r\n</html>\r\n";
+    server_.SetServedFolder((root_ / "site").string());
+    server_.SetListenAddress("127.0.0.1");
+    server_.SetWorkerCount(2);
+    // Wired as the program wires it.
+    PageLayer layer;
+    layer.wanted = [](std::string_view ua) { return !browser::IsInternetExplorer(ua); };
+    layer.insertAt = [](std::string_view page) { return browser::LayerInsertOffset(page); };
+    layer.element = browser::LayerReferenceElement();
+    layer.reservedName = browser::LayerPath().substr(1);
+    layer.reservedBody = std::string(browser::LayerSource());
+    layer.reservedType = std::string(browser::kLayerContentType);
+    server_.SetPageLayer(std::move(layer));
+    ServerEvents events;
+    events.resultReceived = [this](const ReceivedResult& r) {
+      std::lock_guard lock(mutex_);
+      received_.push_back(r);
+    };
+    server_.SetEvents(std::move(events));
+  }
+  void TearDown() override {
+    server_.StopListening();
+    fs::remove_all(root_);
+  }
+  std::string JournalPath() const { return (root_ / "results.csv").string(); }
+  void CollectResults() {
+    auto journal = ResultsJournal::Open(JournalPath());
+    ASSERT_TRUE(journal.ok());
+    ResultsCollection results;
+    results.journal = std::move(journal.value());
+    results.element = browser::ResultsReferenceElement();
+    results.reservedName = browser::ResultsLayerPath().substr(1);
+    results.reservedBody = std::string(browser::ResultsLayerSource());
+    results.reservedType = std::string(browser::kLayerContentType);
+    results.hostName = [](const std::string& address) { return address == "127.0.0.1" ? "pupil-pc" : ""; };
+    server_.SetResultsJournal(std::move(results));
+  }
+  void Start() { ASSERT_TRUE(server_.Listen(0).ok()); }
+  testing::Received Ask(const std::string& request, std::chrono::milliseconds quiet = 1500ms) {
+    RawClient c(server_.BoundPort());
+    EXPECT_TRUE(c.connected());
+    c.Send(request);
+    return c.Read(quiet);
+  }
+  // A pupil who only fetches the page still gets it whole.
+  void ExpectPageServed() {
+    auto r = Ask("GET / HTTP/1.1\r\nUser-Agent: Firefox/120\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_EQ(StatusOf(r), "HTTP/1.1 200 Reply from server");
+    EXPECT_NE(r.bytes.find("</html>\r\n"), std::string::npos);
+  }
+  std::size_t ReceivedCount() {
+    std::lock_guard lock(mutex_);
+    return received_.size();
+  }
+
+  fs::path root_;
+  TWebServer server_;
+  std::mutex mutex_;
+  std::vector<ReceivedResult> received_;
+};
+
+TEST_F(ResultsPostTest, AResultIsTakenIntoTheJournalAndReported) {
+  CollectResults();
+  Start();
+  // The header alone first, then the body in two pieces: a slow network must not lose a result.
+  RawClient c(server_.BoundPort());
+  const std::string request = Post(kGoodBody);
+  const std::size_t headerEnd = request.find("\r\n\r\n") + 4;
+  c.Send(request.substr(0, headerEnd));
+  std::this_thread::sleep_for(50ms);
+  c.Send(request.substr(headerEnd, 20));
+  std::this_thread::sleep_for(50ms);
+  c.Send(request.substr(headerEnd + 20));
+  auto r = c.Read();
+  EXPECT_EQ(StatusOf(r), "HTTP/1.1 204 No Content");
+  EXPECT_TRUE(r.closed);
+
+  const auto rows = ReadJournal(JournalPath());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].pupil, "Иванов Пётр");
+  EXPECT_EQ(rows[0].page, "Test1.htm");
+  EXPECT_EQ(rows[0].percent, "75");
+  EXPECT_EQ(rows[0].grade, "Хорошо");
+  std::stringstream text;
+  text << std::ifstream(JournalPath(), std::ios::binary).rdbuf();
+  // The address and the name come from the connection, whatever the body says.
+  EXPECT_NE(text.str().find(",3,4,75,Хорошо,42,,127.0.0.1,pupil-pc,2\r\n"), std::string::npos) << text.str();
+  ASSERT_EQ(ReceivedCount(), 1u);
+  EXPECT_EQ(received_[0].clientAddress, "127.0.0.1");
+  EXPECT_EQ(received_[0].result.right, 3);
+  ExpectPageServed();
+}
+
+TEST_F(ResultsPostTest, ARetryOfAResultAlreadyTakenIsConfirmedWithoutASecondLine) {
+  CollectResults();
+  Start();
+  const std::string first = Post(kGoodBody + "&id=k3x9a7b2c4d6e8f0");
+  EXPECT_EQ(StatusOf(Ask(first)), "HTTP/1.1 204 No Content");
+  EXPECT_EQ(StatusOf(Ask(first)), "HTTP/1.1 204 No Content");  // the page did not hear the first yes
+  EXPECT_EQ(StatusOf(Ask(Post(kGoodBody + "&id=another0result"))), "HTTP/1.1 204 No Content");
+  EXPECT_EQ(StatusOf(Ask(Post(kGoodBody + "&id=not+a+name"))), "HTTP/1.1 400 Bad Request");
+  EXPECT_EQ(ReadJournal(JournalPath()).size(), 2u);
+  EXPECT_EQ(ReceivedCount(), 2u);
+}
+
+TEST_F(ResultsPostTest, BadPostsAreRefusedWithoutHarmToOthers) {
+  CollectResults();
+  ServerLimits limits;
+  limits.requestTimeout = 400ms;
+  server_.SetLimits(limits);
+  Start();
+  const struct {
+    const char* what;
+    std::string request;
+    const char* status;  // nullptr: closed without a reply
+  } cases[] = {
+      // Refused on its header alone: the body is never sent, yet the answer comes.
+      {"longer than a result can be", "POST /.kvizor/result HTTP/1.1\r\nContent-Length: 8193\r\n\r\n",
+       "HTTP/1.1 413 Payload Too Large"},
+      {"no length", "POST /.kvizor/result HTTP/1.1\r\n\r\n" + kGoodBody, "HTTP/1.1 400 Bad Request"},
+      {"lengths that disagree", Post(kGoodBody, "Content-Length: 5\r\n"), "HTTP/1.1 400 Bad Request"},
+      {"a length that is no number", "POST /.kvizor/result HTTP/1.1\r\nContent-Length: -1\r\n\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"chunked", Post(kGoodBody, "Transfer-Encoding: chunked\r\n"), "HTTP/1.1 400 Bad Request"},
+      {"not a result", Post("page=a.htm&pupil=x&right=5&questions=4&percent=100&seconds=1"),
+       "HTTP/1.1 400 Bad Request"},
+      {"no pupil's name", Post("page=a.htm&pupil=+&right=1&questions=4&percent=25&seconds=1"),
+       "HTTP/1.1 400 Bad Request"},
+      {"a body that never comes", "POST /.kvizor/result HTTP/1.1\r\nContent-Length: 100\r\n\r\npage=", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = Ask(c.request, 2000ms);
+    EXPECT_TRUE(r.closed) << c.what;
+    if (c.status) {
+      EXPECT_EQ(StatusOf(r), c.status) << c.what;
+    } else {
+      EXPECT_EQ(r.bytes, "") << c.what;
+    }
+    ExpectPageServed();
+  }
+  EXPECT_TRUE(ReadJournal(JournalPath()).empty());
+  EXPECT_EQ(ReceivedCount(), 0u);
+}
+
+TEST_F(ResultsPostTest, AFloodIsCutToAFewResultsAMinute) {
+  CollectResults();
+  ServerLimits limits;
+  limits.maxResultsPerAddressPerMinute = 3;
+  server_.SetLimits(limits);
+  Start();
+  // Several posts on one connection: the first is answered, the rest go unread.
+  auto pipelined = Ask(Post(kGoodBody) + Post(kGoodBody) + Post(kGoodBody));
+  EXPECT_EQ(pipelined.bytes.find("HTTP/1.1 204"), 0u);
+  EXPECT_EQ(pipelined.bytes.find("HTTP/1.1", 1), std::string::npos);
+  int taken = 1, refused = 0;
+  for (int i = 0; i < 6; ++i) {
+    const std::string status = StatusOf(Ask(Post(kGoodBody)));
+    taken += status == "HTTP/1.1 204 No Content";
+    refused += status == "HTTP/1.1 429 Too Many Requests";
+  }
+  EXPECT_EQ(taken, 3);
+  EXPECT_EQ(refused, 4);
+  EXPECT_EQ(ReadJournal(JournalPath()).size(), 3u);
+  ExpectPageServed();
+}
+
+TEST_F(ResultsPostTest, TheReporterGoesOnlyWithTheJournalAndOnlyWhereTheLayerGoes) {
+  Start();
+  const std::string pageRequest = "GET / HTTP/1.1\r\nUser-Agent: Firefox/120\r\n\r\n";
+  const std::string scriptRequest = "GET " + browser::ResultsLayerPath() + " HTTP/1.1\r\n\r\n";
+  const std::string& element = browser::ResultsReferenceElement();
+
+  auto off = Ask(pageRequest, 500ms);
+  EXPECT_NE(off.bytes.find(browser::LayerReferenceElement()), std::string::npos);
+  EXPECT_EQ(off.bytes.find(element), std::string::npos);
+  EXPECT_EQ(StatusOf(Ask(scriptRequest, 500ms)), "HTTP/1.1 404 Reply from server");
+  // Without a journal a post is what it always was: not answered.
+  EXPECT_EQ(Ask(Post(kGoodBody), 300ms).bytes, "");
+  EXPECT_FALSE(fs::exists(JournalPath()));
+
+  CollectResults();
+  auto on = Ask(pageRequest, 500ms);
+  EXPECT_NE(on.bytes.find("<head>\r\n" + browser::LayerReferenceElement() + element + "</head>"), std::string::npos);
+  auto script = Ask(scriptRequest, 500ms);
+  EXPECT_EQ(StatusOf(script), "HTTP/1.1 200 Reply from server");
+  EXPECT_NE(script.bytes.find("Content-type: text/javascript; charset=utf-8\r\n"), std::string::npos);
+  EXPECT_NE(script.bytes.find(std::string(browser::ResultsLayerSource())), std::string::npos);
+  // Internet Explorer runs the page itself and gets neither.
+  auto ie = Ask("GET / HTTP/1.1\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.0; Windows 98)\r\n\r\n", 500ms);
+  EXPECT_EQ(ie.bytes.find("<script"), std::string::npos);
+
+  server_.SetResultsJournal(std::nullopt);
+  EXPECT_EQ(Ask(pageRequest, 500ms).bytes.find(element), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvizor::server
