@@ -548,12 +548,30 @@ void Worker::Run() {
   graveyard_.clear();
 }
 
+namespace {
+// Hands freed heap pages back to the kernel. Under AddressSanitizer the heap is the sanitizer's own and
+// glibc's arenas were never set up: trimming them reads through a null arena.
+void TrimHeap() {
+#if defined(__SANITIZE_ADDRESS__)
+  return;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return;
+#else
+  ::malloc_trim(0);
+#endif
+#else
+  ::malloc_trim(0);
+#endif
+}
+}  // namespace
+
 void Worker::GiveMemoryBack(Clock::time_point now) {
   // Memory freed by thousands of connections stays with the process unless handed back; done when a
   // busy worker falls quiet, not after every request.
   peakSinceTrim_ = std::max(peakSinceTrim_, connections_.size());
   if (!connections_.empty() || peakSinceTrim_ < kTrimAfterConnections || now - lastTrim_ < kTrimInterval) return;
-  ::malloc_trim(0);
+  TrimHeap();
   peakSinceTrim_ = 0;
   lastTrim_ = now;
 }
