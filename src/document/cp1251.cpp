@@ -139,4 +139,20 @@ std::string Win(std::string_view utf8Literal) {
   return *r;
 }
 
+bool IsUtf8WithNonAscii(std::string_view text) {
+  // ASCII runs are the bulk of a page: skip them without decoding.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t pos = 0;
+  bool nonAscii = false;
+  while (pos < text.size()) {
+    if (bytes[pos] < 0x80) {
+      ++pos;
+      continue;
+    }
+    nonAscii = true;
+    if (!DecodeUtf8(text, pos)) return false;
+  }
+  return nonAscii;
+}
+
 }  // namespace kvizor

@@ -33,4 +33,8 @@ std::string Win(std::string_view utf8Literal);
 std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos);
 void AppendUtf8(std::string& out, char32_t cp);
 
+// True when the text is valid UTF-8 and holds at least one non-ASCII character: the sign that bytes from
+// outside (a page, a requested name, an imported file) are UTF-8 rather than Windows-1251.
+bool IsUtf8WithNonAscii(std::string_view text);
+
 }  // namespace kvizor

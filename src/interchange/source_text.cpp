@@ -6,20 +6,6 @@
 namespace kvizor::interchange {
 namespace {
 
-bool IsValidUtf8(std::string_view s, bool& nonAscii) {
-  nonAscii = false;
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    if (static_cast<unsigned char>(s[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    nonAscii = true;
-    if (!DecodeUtf8(s, pos)) return false;
-  }
-  return true;
-}
-
 // Letters and marks a teacher's text often carries that Windows-1251 lacks, with the nearest it has.
 struct Closest {
   char32_t from;
@@ -63,9 +49,8 @@ const char* LatinBase(char32_t cp) {
 
 std::string DecodeSourceText(std::string_view bytes) {
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
-  bool nonAscii = false;
-  if (IsValidUtf8(bytes, nonAscii)) return std::string(bytes);
-  return Cp1251ToUtf8(bytes);
+  // Pure ASCII reads the same either way.
+  return IsUtf8WithNonAscii(bytes) ? std::string(bytes) : Cp1251ToUtf8(bytes);
 }
 
 bool AppendCoreCharacter(char32_t cp, std::string& out) {

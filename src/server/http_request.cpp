@@ -8,16 +8,6 @@
 namespace kvizor::server {
 namespace {
 
-bool IsValidUtf8WithNonAscii(std::string_view text) {
-  bool nonAscii = false;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (static_cast<unsigned char>(text[pos]) >= 0x80) nonAscii = true;
-    if (!DecodeUtf8(text, pos)) return false;
-  }
-  return nonAscii;
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -98,7 +88,7 @@ std::optional<HttpRequest> ParseHTTPHeader(std::string_view request, std::string
     std::string_view original = request.substr(begin, length);
     // Raw UTF-8 would be torn apart by single-byte lower-casing; its letters are matched without
     // regard to case on disk anyway, so only its ASCII is lowered.
-    name = IsValidUtf8WithNonAscii(original) ? LowerAscii(original) : lower.substr(begin, length);
+    name = IsUtf8WithNonAscii(original) ? LowerAscii(original) : lower.substr(begin, length);
   }
 
   HttpRequest out;

@@ -20,23 +20,6 @@ bool EndsWithNoCase(std::string_view text, std::string_view lowerSuffix) {
   return ContainsNoCase(text.substr(text.size() - lowerSuffix.size()), lowerSuffix);
 }
 
-bool IsUtf8WithNonAscii(std::string_view text) {
-  // ASCII runs are the bulk of a page: skip them without decoding.
-  const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  std::size_t pos = 0;
-  bool nonAscii = false;
-  while (pos < size) {
-    if (begin[pos] < 0x80) {
-      ++pos;
-      continue;
-    }
-    nonAscii = true;
-    if (!DecodeUtf8(text, pos)) return false;
-  }
-  return nonAscii;
-}
-
 }  // namespace
 
 bool IsPageName(std::string_view name) { return EndsWithNoCase(name, ".htm") || EndsWithNoCase(name, ".html"); }
