@@ -19,6 +19,7 @@
 
 #include "browser/layer.h"
 #include "browser/results_layer.h"
+#include "browser/served_layers.h"
 #include "document/cp1251.h"
 #include "document/file_names.h"
 #include "document/save_journal.h"
@@ -185,24 +186,13 @@ int RunServe(const Args& args) {
   panel.SetFolderCheck([](const std::string& folder) { return RecoverInterruptedSave(folder); });
   webServer.SetListenAddress(ipv6Host ? bareHost : host);
   if (layer) {
-    server::PageLayer pageLayer;
-    pageLayer.wanted = [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); };
-    pageLayer.insertAt = [](std::string_view pageStart) { return browser::LayerInsertOffset(pageStart); };
-    pageLayer.element = browser::LayerReferenceElement();
-    pageLayer.reservedName = browser::LayerPath().substr(1);
-    pageLayer.reservedBody = std::string(browser::LayerSource());
-    pageLayer.reservedType = std::string(browser::kLayerContentType);
-    webServer.SetPageLayer(std::move(pageLayer));
+    webServer.SetPageLayer(browser::ServedPageLayer());
   }
   auto knownNames = std::make_shared<server::KnownHostNames>();
   if (journal) {
     if (!layer) std::fprintf(stderr, "kvizor-cli: with --no-layer no page reports a result to the journal\n");
-    server::ResultsCollection results;
+    server::ResultsCollection results = browser::ServedResultsScript();
     results.journal = journal;
-    results.element = browser::ResultsReferenceElement();
-    results.reservedName = browser::ResultsLayerPath().substr(1);
-    results.reservedBody = std::string(browser::ResultsLayerSource());
-    results.reservedType = std::string(browser::kLayerContentType);
     results.hostName = [knownNames](const std::string& address) { return knownNames->Of(address); };
     webServer.SetResultsJournal(std::move(results));
   }

@@ -16,6 +16,7 @@
 #include "browser/layer.h"
 #include "document/save_journal.h"
 #include "browser/results_layer.h"
+#include "browser/served_layers.h"
 #include "server/host_names.h"
 #include "server/web_server.h"
 #include "windows/qt_text.h"
@@ -94,14 +95,7 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   webServer_->SetListenAddress(listenAddress);
   // Pupils on today's browsers get the stand-in layer the pages were written for, as a short reference
   // to the layer's file (wired as kvizor-cli serve wires it).
-  server::PageLayer layer;
-  layer.wanted = [](std::string_view userAgent) { return !browser::IsInternetExplorer(userAgent); };
-  layer.insertAt = [](std::string_view pageStart) { return browser::LayerInsertOffset(pageStart); };
-  layer.element = browser::LayerReferenceElement();
-  layer.reservedName = browser::LayerPath().substr(1);
-  layer.reservedBody = std::string(browser::LayerSource());
-  layer.reservedType = std::string(browser::kLayerContentType);
-  webServer_->SetPageLayer(std::move(layer));
+  webServer_->SetPageLayer(browser::ServedPageLayer());
   panel_ = std::make_unique<server::ServerPanel>(*webServer_, port);
   // A project folder that a save cut off is rolled back before its pages go to the class.
   panel_->SetFolderCheck([](const std::string& folder) { return RecoverInterruptedSave(folder); });
@@ -281,12 +275,8 @@ void ServerTab::FollowCollecting() {
     Render();
     return;
   }
-  server::ResultsCollection collection;
+  server::ResultsCollection collection = browser::ServedResultsScript();
   collection.journal = results_.Journal();
-  collection.element = browser::ResultsReferenceElement();
-  collection.reservedName = browser::ResultsLayerPath().substr(1);
-  collection.reservedBody = std::string(browser::ResultsLayerSource());
-  collection.reservedType = std::string(browser::kLayerContentType);
   collection.hostName = [known = knownNames_](const std::string& address) { return known->Of(address); };
   webServer_->SetResultsJournal(std::move(collection));
   Render();
