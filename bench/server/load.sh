@@ -6,7 +6,9 @@
 # (this server then starts 2 event loops), the load generators on others.
 #
 # usage: bench/server/load.sh [BUILD_DIR]
-#   env: RUN_SECONDS=5 LOAD_THREADS=4 SERVER_CPUS=0,1 CLIENT_CPUS=2-5 CONNECTIONS="1 40 200 1000" REPEATS=1
+#   env: RUN_SECONDS=5 LOAD_THREADS=8 SERVER_CPUS=0,1 CLIENT_CPUS=2-9 CONNECTIONS="1 40 200 1000" REPEATS=1
+#        (LOAD_THREADS=4 CLIENT_CPUS=2-5 on a machine of fewer than 10 processors)
+#        FILES="page4k.htm pic200k.jpg"
 # On a shared machine REPEATS=3 measures each cell three times, the two servers taking turns, and keeps
 # each server's fastest run (with its CPU and latency), so that a neighbour's burst counts against neither.
 # Needs wrk and nginx-light (scripts/install-deps.sh installs them). Not run by CI.
@@ -21,9 +23,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 seconds=${RUN_SECONDS:-5}
-threads=${LOAD_THREADS:-4}
+# The load generators get four times the servers' processors where the machine has them: a client
+# that runs out of processor first measures itself, and both servers come out alike.
+if [ "$(nproc)" -ge 10 ]; then default_threads=8 default_cpus=2-9; else default_threads=4 default_cpus=2-5; fi
+threads=${LOAD_THREADS:-$default_threads}
 server_cpus=${SERVER_CPUS:-0,1}
-client_cpus=${CLIENT_CPUS:-2-5}
+client_cpus=${CLIENT_CPUS:-$default_cpus}
 connections=${CONNECTIONS:-1 40 200 1000}
 repeats=${REPEATS:-1}
 
@@ -137,7 +142,7 @@ measure() {
 
 printf '| file | conns | tool | kvizor req/s | nginx req/s | rate ratio | kvizor CPU µs/req | nginx CPU µs/req | CPU ratio | kvizor ctx/req | nginx ctx/req | kvizor p99 | nginx p99 | failed kvizor / nginx |\n'
 printf '|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n'
-for file in page4k.htm pic200k.jpg; do
+for file in ${FILES:-page4k.htm pic200k.jpg}; do
   for conns in $connections; do
     for tool in http_load wrk; do
       o_best="0 - 0 - -"

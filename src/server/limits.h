@@ -38,6 +38,10 @@ inline constexpr std::size_t kMinConnections = 16;
 // Descriptors kept out of the connections' share: standard streams, the program's own files, the
 // server's event loops, and the open-file limit's slack for the rest of the program.
 inline constexpr std::size_t kReservedDescriptors = 32;
+// Each event loop keeps this many files it served lately open, so a file asked for again costs no
+// look-up, when the open-file limit is at least kKeepFilesOpenFromLimit.
+inline constexpr std::size_t kOpenFilesKeptPerLoop = 64;
+inline constexpr std::size_t kKeepFilesOpenFromLimit = 4096;
 // A sending connection is taken for a new one only when its reply has made no progress this long.
 inline constexpr std::chrono::seconds kReclaimStalledAfter{1};
 

@@ -25,6 +25,15 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// What changes the names in a folder, and what changes a file in it without its name.
+constexpr std::uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kContentEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
+
+OpenedFile::Identity IdentityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 template <class Each>
 bool ReadFolder(const std::string& dir, Each&& each) {
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
@@ -120,6 +129,7 @@ bool FolderIndex::TakeChanges() {
       const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
       off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
       changed = true;
+      ++changes_;
       if (ev->mask & IN_Q_OVERFLOW) {
         for (auto& [dir, folder] : folders_) folder.stale = true;
         continue;
@@ -133,6 +143,8 @@ bool FolderIndex::TakeChanges() {
         if (auto f = folders_.find(dir); f != folders_.end() && f->second.watch == ev->wd) folders_.erase(f);
         continue;
       }
+      // A file written or given other rights keeps its name: the folder's names stay as read.
+      if (!(ev->mask & kNameEvents)) continue;
       if (auto f = folders_.find(it->second); f != folders_.end()) f->second.stale = true;
     }
   }
@@ -142,6 +154,7 @@ bool FolderIndex::TakeChanges() {
 void FolderIndex::Forget(const std::string& dir) {
   auto f = folders_.find(dir);
   if (f == folders_.end()) return;
+  ++changes_;  // its changes are no longer reported
   if (f->second.watch >= 0) {
     folderOfWatch_.erase(f->second.watch);
     ::inotify_rm_watch(notifyFd_, f->second.watch);
@@ -149,18 +162,22 @@ void FolderIndex::Forget(const std::string& dir) {
   folders_.erase(f);
 }
 
-FolderIndex::Folder* FolderIndex::FolderOf(const std::string& dir) {
+bool FolderIndex::HasNotify() {
   // Taken when first needed: the kernel allows few of them per user, and a server object that never
   // serves should not hold one.
+  if (notifyFd_ >= 0) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < retryNotify_) return false;
+  notifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (notifyFd_ < 0) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < retryNotify_) return nullptr;
-    notifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (notifyFd_ < 0) {
-      retryNotify_ = now + std::chrono::seconds(1);
-      return nullptr;
-    }
+    retryNotify_ = now + std::chrono::seconds(1);
+    return false;
   }
+  return true;
+}
+
+FolderIndex::Folder* FolderIndex::FolderOf(const std::string& dir) {
+  if (!HasNotify()) return nullptr;
   auto it = folders_.find(dir);
   if (it == folders_.end()) {
     if (folders_.size() >= kMaxIndexedFolders) {
@@ -169,8 +186,7 @@ FolderIndex::Folder* FolderIndex::FolderOf(const std::string& dir) {
       for (const auto& d : all) Forget(d);
     }
     const int watch = ::inotify_add_watch(notifyFd_, dir.c_str(),
-                                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                              IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW);
+                                          kNameEvents | kContentEvents | IN_ONLYDIR | IN_DONT_FOLLOW);
     if (watch < 0) return nullptr;
     // Two paths for one folder (through a link) share the kernel's watch; the later one is kept.
     if (auto old = folderOfWatch_.find(watch); old != folderOfWatch_.end()) folders_.erase(old->second);
@@ -191,12 +207,16 @@ FolderIndex::Folder* FolderIndex::FolderOf(const std::string& dir) {
   return &f;
 }
 
-std::string FolderIndex::Find(const std::string& dir, const std::string& segment) {
+std::string FolderIndex::Find(const std::string& dir, const std::string& segment, bool* watched) {
   std::lock_guard lock(mutex_);
   const std::string folded = FoldCase(segment);
+  if (watched) *watched = true;
   for (int attempt = 0; attempt < 2; ++attempt) {
     Folder* f = FolderOf(dir);
-    if (!f) return FindEntry(dir, segment);
+    if (!f) {
+      if (watched) *watched = false;
+      return FindEntry(dir, segment);
+    }
     auto names = f->byFolded.find(folded);
     if (names != f->byFolded.end() &&
         std::binary_search(names->second.begin(), names->second.end(), segment)) {
@@ -214,22 +234,47 @@ void FolderIndex::Refresh() {
   TakeChanges();
 }
 
-OpenedFile::OpenedFile(OpenedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), path_(std::move(other.path_)), identity_(other.identity_) {}
-
-OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    size_ = other.size_;
-    path_ = std::move(other.path_);
-    identity_ = other.identity_;
-  }
-  return *this;
+std::optional<std::uint64_t> FolderIndex::Changes() {
+  std::lock_guard lock(mutex_);
+  if (!HasNotify()) return std::nullopt;
+  TakeChanges();
+  return changes_;
 }
 
-OpenedFile::~OpenedFile() {
-  if (fd_ >= 0) ::close(fd_);
+std::optional<OpenedFile> OpenFileCache::Find(const std::string& name, std::optional<std::uint64_t> changes) {
+  if (!changes) {
+    entries_.clear();
+    return std::nullopt;
+  }
+  auto it = entries_.find(name);
+  if (it == entries_.end()) return std::nullopt;
+  Entry& e = it->second;
+  struct stat st;
+  // The open file itself must still be the version that was found, however it was changed.
+  if (e.changes != *changes || ::fstat(e.file.fd(), &st) != 0 || st.st_nlink == 0 ||
+      static_cast<std::uint64_t>(st.st_size) != e.file.size() || !(IdentityOf(st) == e.file.identity())) {
+    entries_.erase(it);
+    return std::nullopt;
+  }
+  e.lastUse = ++uses_;
+  return e.file.Share();
+}
+
+void OpenFileCache::Keep(const std::string& name, const OpenedFile& file, std::optional<std::uint64_t> changesBefore) {
+  if (capacity_ == 0 || !changesBefore || !file.watched() || file.fd() < 0) return;
+  if (entries_.size() >= capacity_ && !entries_.contains(name)) {
+    auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+    entries_.erase(oldest);
+  }
+  entries_.insert_or_assign(name, Entry{file.Share(), *changesBefore, ++uses_});
+}
+
+OpenedFile::OpenedFile(int fd, std::uint64_t size, std::string path)
+    : descriptor_(std::make_shared<const Descriptor>(fd)), size_(size), path_(std::move(path)) {}
+
+OpenedFile::Descriptor::~Descriptor() {
+  if (fd >= 0) ::close(fd);
 }
 
 std::string RealFolderPath(const std::string& folder) { return RealPathOf(folder.empty() ? "." : folder); }
@@ -272,11 +317,15 @@ std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& root, st
   std::string path;
   int fd = -1;
   bool insideChecked = false;
+  bool watched = false;
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
     path = root;
     bool found = true;
+    watched = index != nullptr;
     for (const std::string& segment : *segments) {
-      std::string entry = index ? index->Find(path, segment) : FindEntry(path, segment);
+      bool folderWatched = false;
+      std::string entry = index ? index->Find(path, segment, &folderWatched) : FindEntry(path, segment);
+      watched = watched && folderWatched;
       if (entry.empty()) {
         found = false;
         break;
@@ -311,8 +360,8 @@ std::optional<OpenedFile> OpenServedFileInRealFolder(const std::string& root, st
     return std::nullopt;
   }
   OpenedFile file(fd, static_cast<std::uint64_t>(st.st_size), path);
-  file.SetIdentity({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
+  file.SetIdentity(IdentityOf(st));
+  file.SetWatched(watched);
   return file;
 }
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,18 +25,19 @@ std::string NameToUtf8(std::string_view name);
 // Lower case of UTF-8 text by the program's one rule (LowerUtf8), Cyrillic included; malformed bytes stay.
 std::string FoldCase(std::string_view utf8);
 
-// A regular file opened for reading; closes on destruction.
+// A regular file opened for reading. Holders made with Share() use the same open file, which closes
+// with the last of them.
 class OpenedFile {
  public:
   OpenedFile() = default;
-  OpenedFile(int fd, std::uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
-  OpenedFile(OpenedFile&& other) noexcept;
-  OpenedFile& operator=(OpenedFile&& other) noexcept;
-  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile(int fd, std::uint64_t size, std::string path);  // takes the descriptor over
+  OpenedFile(OpenedFile&&) noexcept = default;
+  OpenedFile& operator=(OpenedFile&&) noexcept = default;
   OpenedFile& operator=(const OpenedFile&) = delete;
-  ~OpenedFile();
 
-  int fd() const { return fd_; }
+  OpenedFile Share() const { return *this; }
+
+  int fd() const { return descriptor_ ? descriptor_->fd : -1; }
   std::uint64_t size() const { return size_; }  // taken when the file was found
   // Which version of which file it is, taken with the size: tells a changed file from the same one.
   struct Identity {
@@ -47,12 +49,27 @@ class OpenedFile {
   const Identity& identity() const { return identity_; }
   void SetIdentity(const Identity& identity) { identity_ = identity; }
   const std::string& path() const { return path_; }  // as found on disk, inside the folder
+  // Found only through folders whose changes the kernel reports (FolderIndex), so that a change of
+  // what the name leads to cannot go unnoticed.
+  bool watched() const { return watched_; }
+  void SetWatched(bool watched) { watched_ = watched; }
 
  private:
-  int fd_ = -1;
+  struct Descriptor {
+    explicit Descriptor(int f) : fd(f) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor();
+    int fd;
+  };
+  // Copies are only made on purpose, through Share().
+  OpenedFile(const OpenedFile&) = default;
+
+  std::shared_ptr<const Descriptor> descriptor_;
   std::uint64_t size_ = 0;
   std::string path_;
   Identity identity_;
+  bool watched_ = false;
 };
 
 // The names of folders by their lower-case form, each folder read once and read again after the
@@ -68,9 +85,15 @@ class FolderIndex {
 
   // The entry of dir whose name is segment without regard to case: segment itself when it is there,
   // otherwise the smallest such name, so the same one every time; empty when there is none.
-  std::string Find(const std::string& dir, const std::string& segment);
+  // *watched tells whether dir is one whose changes are reported (it may not be, when the kernel
+  // allows no more watches); an answer from an unwatched folder may be out of date at once.
+  std::string Find(const std::string& dir, const std::string& segment, bool* watched = nullptr);
   // Takes in the changes reported so far; for an answer that turned out to be out of date.
   void Refresh();
+  // Takes in the changes reported so far and counts them: the count moves whenever anything in a
+  // watched folder has changed, a name or a file's content or its rights, or a folder stopped being
+  // watched. Nothing when changes cannot be reported at all.
+  std::optional<std::uint64_t> Changes();
 
  private:
   struct Folder {
@@ -78,15 +101,43 @@ class FolderIndex {
     bool stale = true;
     std::unordered_map<std::string, std::vector<std::string>> byFolded;  // each list sorted
   };
+  bool HasNotify();    // the kernel's change reports, set up on first need
   bool TakeChanges();  // true when anything changed
   void Forget(const std::string& dir);
   Folder* FolderOf(const std::string& dir);
 
   std::mutex mutex_;
   int notifyFd_ = -1;
+  std::uint64_t changes_ = 0;
   std::chrono::steady_clock::time_point retryNotify_;
   std::unordered_map<std::string, Folder> folders_;
   std::unordered_map<int, std::string> folderOfWatch_;
+};
+
+// Files served lately, kept open for one event loop: a file asked for again is neither looked up nor
+// opened again. An entry holds while the index reports no change in any folder (taken before the
+// file was found), and while the open file is still the version it was; a file found through a
+// folder that is not watched is not kept. Not shared between threads.
+class OpenFileCache {
+ public:
+  explicit OpenFileCache(std::size_t capacity) : capacity_(capacity) {}
+
+  // The file kept for name, when changes (FolderIndex::Changes, taken now) is what it was kept with.
+  std::optional<OpenedFile> Find(const std::string& name, std::optional<std::uint64_t> changes);
+  // Keeps file for name; changesBefore must have been taken before the file was looked up.
+  void Keep(const std::string& name, const OpenedFile& file, std::optional<std::uint64_t> changesBefore);
+  void Clear() { entries_.clear(); }
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    OpenedFile file;
+    std::uint64_t changes = 0;
+    std::uint64_t lastUse = 0;
+  };
+  std::size_t capacity_;
+  std::uint64_t uses_ = 0;
+  std::unordered_map<std::string, Entry> entries_;
 };
 
 // Opens the regular file the name leads to inside folder. Nothing when it does not exist, is not a

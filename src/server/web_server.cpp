@@ -139,11 +139,18 @@ std::optional<std::string_view> ReadPageCharset(const OpenedFile& page) {
 }
 
 ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types,
-                              const PageCharsetOf& charsetOf, FolderIndex* index, int realFolderFd) {
+                              const PageCharsetOf& charsetOf, FolderIndex* index, int realFolderFd,
+                              OpenFileCache* cache) {
   ReplyData reply;
   reply.contentType = types.GetFileMIMEType(request.requestedFile);
   bool unopenable = false;
-  reply.file = OpenServedFileInRealFolder(realFolder, request.requestedFile, &unopenable, index, realFolderFd);
+  // Taken before the look-up, so that a change made while it runs makes its entry out of date.
+  const std::optional<std::uint64_t> changes = cache && index ? index->Changes() : std::nullopt;
+  if (cache) reply.file = cache->Find(request.requestedFile, changes);
+  if (!reply.file) {
+    reply.file = OpenServedFileInRealFolder(realFolder, request.requestedFile, &unopenable, index, realFolderFd);
+    if (reply.file && cache) cache->Keep(request.requestedFile, *reply.file, changes);
+  }
   if (reply.file) {
     reply.replyCode = kReplyOk;
     reply.fileSize = reply.file->size();
@@ -269,6 +276,7 @@ struct Shared {
   ServerEvents events;
   ServerLimits limits;
   std::size_t maxConnections = 0;  // in force while listening
+  std::size_t openFilesEach = 0;   // files each loop keeps open (OpenFileCache)
   std::atomic<std::size_t> held{0};
   std::vector<int> listenFds;
   std::vector<Worker*> workers;
@@ -312,7 +320,7 @@ struct Shared {
 
 class Worker {
  public:
-  explicit Worker(Shared& shared) : shared_(shared) {
+  explicit Worker(Shared& shared) : shared_(shared), openFiles_(shared.openFilesEach) {
     for (auto& s : oldestSince_) s.store(kNone, std::memory_order_relaxed);
   }
   ~Worker() {
@@ -450,7 +458,11 @@ class Worker {
   std::string realFolderOf_;
   std::string realFolder_;
   int realFolderFd_ = -1;
+  std::pair<dev_t, ino_t> realFolderId_{};
   Clock::time_point realFolderExpires_;
+
+  OpenFileCache openFiles_;
+  std::uint64_t openFilesGeneration_ = 0;
 
   std::unordered_map<std::string, PageFacts> pageFacts_;
 };
@@ -480,6 +492,12 @@ const std::string& Worker::RealFolder(const std::string& folder) {
     if (real != realFolder_ || now >= realFolderExpires_) {
       if (realFolderFd_ >= 0) ::close(realFolderFd_);
       realFolderFd_ = real.empty() ? -1 : ::open(real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      struct stat st;
+      std::pair<dev_t, ino_t> root{};
+      if (realFolderFd_ >= 0 && ::fstat(realFolderFd_, &st) == 0) root = {st.st_dev, st.st_ino};
+      // Files kept open belong to the folder they were found in.
+      if (real != realFolder_ || root != realFolderId_ || realFolderFd_ < 0) openFiles_.Clear();
+      realFolderId_ = root;
     }
     realFolder_ = std::move(real);
     realFolderExpires_ = now + kRealFolderLifetime;
@@ -817,8 +835,13 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
     return f->charset;
   };
   const std::string& realFolder = RealFolder(settings->folder);
+  if (settings->generation != openFilesGeneration_) {
+    // "Refresh", or other settings: every file is looked up afresh.
+    openFiles_.Clear();
+    openFilesGeneration_ = settings->generation;
+  }
   ReplyData reply = CreateReplyHTTPData(*request, realFolder, *shared_.types, charsetOf, &shared_.folderIndex,
-                                        realFolderFd_);
+                                        realFolderFd_, &openFiles_);
   if (reply.replyCode == kReplyOk && !reply.file) {
     // A file that exists but cannot be opened: nothing is sent, and the connection is not the
     // server's to close, asked to keep it alive or not.
@@ -1035,6 +1058,11 @@ void Worker::StartSending(Connection& c) {
     // acknowledgement; one closed after the reply pushes them out with its close.
     const int one = 1;
     ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  } else if (c.file) {
+    // Closed after the reply: held back until the close, the header, the file and the end of the
+    // connection leave in as few packets as they fill.
+    const int one = 1;
+    ::setsockopt(c.fd, IPPROTO_TCP, TCP_CORK, &one, sizeof one);
   }
   c.state = ConnState::kSendingHeader;
   SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
@@ -1424,7 +1452,10 @@ Status TWebServer::Listen(int port) {
 
     // The connections get what the open-file limit leaves beyond the server's own descriptors.
     const rlim_t limit = RaiseOpenFileLimit();
-    const std::size_t own = kReservedDescriptors + 2 * count + 2;
+    // Files kept open only where the limit leaves plenty: under a tight one, every descriptor goes
+    // to the connections.
+    d.shared.openFilesEach = limit >= kKeepFilesOpenFromLimit ? kOpenFilesKeptPerLoop : 0;
+    const std::size_t own = kReservedDescriptors + 2 * count + 2 + count * d.shared.openFilesEach;
     const std::size_t room = limit > own ? (static_cast<std::size_t>(limit) - own) / 2 : 0;
     std::size_t maxConnections = std::min(room, kMaxConnectionsCeiling);
     if (d.shared.limits.maxConnections > 0) maxConnections = std::min(maxConnections, d.shared.limits.maxConnections);

@@ -91,10 +91,10 @@ using PageCharsetOf = std::function<std::optional<std::string_view>(const Opened
 
 // Looks the requested file up in folder and fills the reply's first header lines. A page (".htm",
 // ".html") that declares no character set of its own gets one in its type. realFolder is the
-// folder's RealFolderPath.
+// folder's RealFolderPath. With an index and a cache, a file served lately comes from the cache.
 ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& realFolder, const MimeTypes& types,
                               const PageCharsetOf& charsetOf = {}, FolderIndex* index = nullptr,
-                              int realFolderFd = -1);
+                              int realFolderFd = -1, OpenFileCache* cache = nullptr);
 
 // The charset a page's content gives (DefaultPageCharset), read from the open file; nothing as well
 // when it cannot be read.

@@ -105,5 +105,49 @@ TEST_F(ServedFolder, NothingOutsideNorFoldersNorPipes) {
   EXPECT_FALSE(OpenServedFile(Site(), (root_ / "outside" / "secret.txt").string()));
 }
 
+// Each of the two ways a kept file is found out of date, on its own: the index's count of reported
+// changes, and the open file no longer being the version that was kept.
+TEST_F(ServedFolder, KeptFileGoesOutOfDateByReportedChangeAndByItsOwnVersion) {
+  const std::string root = RealFolderPath(Site());
+  FolderIndex index;
+  OpenFileCache cache(4);
+  const auto open = [&](const char* name) {
+    auto changes = index.Changes();
+    auto f = OpenServedFileInRealFolder(root, name, nullptr, &index);
+    if (f) cache.Keep(name, *f, changes);
+    return changes;
+  };
+  const auto changes = open("Images/fon.jpg");
+  ASSERT_TRUE(changes);
+  ASSERT_TRUE(cache.Find("Images/fon.jpg", index.Changes()));
+
+  // Written in place: reported as a change, and the kept file's version differs as well.
+  Write(root_ / "site" / "Images" / "Fon.JPG", "JPEG");
+  EXPECT_NE(index.Changes(), changes);
+  EXPECT_FALSE(cache.Find("Images/fon.jpg", changes)) << "taken as unchanged, though it was written";
+
+  // A file found through a folder the index does not watch is not kept.
+  OpenFileCache other(4);
+  auto unwatched = OpenServedFileInRealFolder(root, "test1.htm");
+  ASSERT_TRUE(unwatched);
+  other.Keep("test1.htm", *unwatched, index.Changes());
+  EXPECT_EQ(other.size(), 0u);
+
+  // At its size the least used entry gives way.
+  OpenFileCache small(2);
+  for (const char* name : {"test1.htm", "images/fon.jpg"}) {
+    auto f = OpenServedFileInRealFolder(root, name, nullptr, &index);
+    ASSERT_TRUE(f);
+    small.Keep(name, *f, index.Changes());
+  }
+  ASSERT_TRUE(small.Find("test1.htm", index.Changes()));
+  auto third = OpenServedFileInRealFolder(root, "alias.htm", nullptr, &index);
+  ASSERT_TRUE(third);
+  small.Keep("alias.htm", *third, index.Changes());
+  EXPECT_EQ(small.size(), 2u);
+  EXPECT_TRUE(small.Find("test1.htm", index.Changes()));
+  EXPECT_FALSE(small.Find("images/fon.jpg", index.Changes()));
+}
+
 }  // namespace
 }  // namespace kvizor::server

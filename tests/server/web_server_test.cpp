@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -267,6 +268,66 @@ TEST_F(WebServerTest, FileThatShrinksWhileSentEndsTheConnection) {
   } while (!rest.closed && !rest.bytes.empty());
   EXPECT_TRUE(rest.closed);
   EXPECT_LT(total, 256u << 20);
+}
+
+// Files served lately are kept open; whatever is done to a file or its folder after that, the next
+// request gets what the folder holds then, from every event loop.
+TEST_F(WebServerTest, AFileAskedForAgainIsWhatTheFolderHoldsNow) {
+  const fs::path dir = root_ / "site" / "Images";
+  const fs::path pic = dir / "pic.jpg";
+  const auto replaceWith = [&](const std::string& text) {
+    Write("site/Images/pic.jpg.tmp", text);
+    fs::rename(dir / "pic.jpg.tmp", pic);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::string body;  // empty: not found
+  } cases[] = {
+      {"replaced by a rename, as the program saves", [&] { replaceWith("new picture"); }, "new picture"},
+      {"replaced while a second link keeps the old one",
+       [&] {
+         fs::create_hard_link(pic, root_ / "outside" / "kept.jpg");
+         replaceWith("new picture");
+       },
+       "new picture"},
+      {"rewritten in place at the same length", [&] { Write("site/Images/pic.jpg", "OLD PICTURE"); }, "OLD PICTURE"},
+      {"cut short in place", [&] { Write("site/Images/pic.jpg", "old"); }, "old"},
+      {"deleted", [&] { fs::remove(pic); }, ""},
+      {"renamed away", [&] { fs::rename(pic, dir / "other.jpg"); }, ""},
+      {"a link out of the folder put in its place",
+       [&] {
+         fs::remove(pic);
+         fs::create_symlink(root_ / "outside" / "secret.txt", pic);
+       },
+       ""},
+      {"its folder renamed and another one made in its place",
+       [&] {
+         fs::rename(dir, root_ / "site" / "Old");
+         fs::create_directories(dir);
+         Write("site/Images/pic.jpg", "other folder");
+       },
+       "other folder"},
+  };
+  Start();
+  const std::string request = "GET /Images/pic.jpg HTTP/1.1\r\nConnection: keep-alive\r\n\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ / "site" / "Old");
+    fs::remove(root_ / "outside" / "kept.jpg");
+    fs::remove(dir / "other.jpg");
+    fs::remove(pic);
+    Write("site/Images/pic.jpg", "old picture");
+    // Asked for several times, so that every loop has it open.
+    for (int i = 0; i < 6; ++i) {
+      ASSERT_EQ(Ask(request).bytes, Reply("HTTP/1.1 200 Reply from server", "image/jpeg", "old picture"));
+    }
+    c.change();
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(Ask(request).bytes, c.body.empty() ? Reply("HTTP/1.1 404 Reply from server", "image/jpeg", kNotFound)
+                                                     : Reply("HTTP/1.1 200 Reply from server", "image/jpeg", c.body));
+    }
+  }
 }
 
 TEST_F(WebServerTest, BrowserLayerOnlyForHtmPagesAndNotForInternetExplorer) {
