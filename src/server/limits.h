@@ -42,6 +42,8 @@ inline constexpr std::size_t kReservedDescriptors = 32;
 // look-up, when the open-file limit is at least kKeepFilesOpenFromLimit.
 inline constexpr std::size_t kOpenFilesKeptPerLoop = 64;
 inline constexpr std::size_t kKeepFilesOpenFromLimit = 4096;
+// How long a file is kept open at most, however quiet its folder.
+inline constexpr std::chrono::milliseconds kKeptFileLifetime{1000};
 // A sending connection is taken for a new one only when its reply has made no progress this long.
 inline constexpr std::chrono::seconds kReclaimStalledAfter{1};
 

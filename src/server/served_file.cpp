@@ -251,8 +251,9 @@ std::optional<OpenedFile> OpenFileCache::Find(const std::string& name, std::opti
   Entry& e = it->second;
   struct stat st;
   // The open file itself must still be the version that was found, however it was changed.
-  if (e.changes != *changes || ::fstat(e.file.fd(), &st) != 0 || st.st_nlink == 0 ||
-      static_cast<std::uint64_t>(st.st_size) != e.file.size() || !(IdentityOf(st) == e.file.identity())) {
+  if (e.changes != *changes || std::chrono::steady_clock::now() - e.keptAt >= lifetime_ ||
+      ::fstat(e.file.fd(), &st) != 0 || st.st_nlink == 0 || static_cast<std::uint64_t>(st.st_size) != e.file.size() ||
+      !(IdentityOf(st) == e.file.identity())) {
     entries_.erase(it);
     return std::nullopt;
   }
@@ -267,7 +268,7 @@ void OpenFileCache::Keep(const std::string& name, const OpenedFile& file, std::o
                                    [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
     entries_.erase(oldest);
   }
-  entries_.insert_or_assign(name, Entry{file.Share(), *changesBefore, ++uses_});
+  entries_.insert_or_assign(name, Entry{file.Share(), *changesBefore, ++uses_, std::chrono::steady_clock::now()});
 }
 
 OpenedFile::OpenedFile(int fd, std::uint64_t size, std::string path)

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/limits.h"
+
 namespace kvizor::server {
 
 // The segments of a name from the network, or nothing when the name may lead out of the folder or
@@ -116,11 +118,13 @@ class FolderIndex {
 
 // Files served lately, kept open for one event loop: a file asked for again is neither looked up nor
 // opened again. An entry holds while the index reports no change in any folder (taken before the
-// file was found), and while the open file is still the version it was; a file found through a
-// folder that is not watched is not kept. Not shared between threads.
+// file was found), while the open file is still the version it was, and for lifetime at most: the
+// kernel does not report changes made from other machines to a folder on a network share. A file
+// found through a folder that is not watched is not kept. Not shared between threads.
 class OpenFileCache {
  public:
-  explicit OpenFileCache(std::size_t capacity) : capacity_(capacity) {}
+  explicit OpenFileCache(std::size_t capacity, std::chrono::milliseconds lifetime = kKeptFileLifetime)
+      : capacity_(capacity), lifetime_(lifetime) {}
 
   // The file kept for name, when changes (FolderIndex::Changes, taken now) is what it was kept with.
   std::optional<OpenedFile> Find(const std::string& name, std::optional<std::uint64_t> changes);
@@ -134,8 +138,10 @@ class OpenFileCache {
     OpenedFile file;
     std::uint64_t changes = 0;
     std::uint64_t lastUse = 0;
+    std::chrono::steady_clock::time_point keptAt;
   };
   std::size_t capacity_;
+  std::chrono::milliseconds lifetime_;
   std::uint64_t uses_ = 0;
   std::unordered_map<std::string, Entry> entries_;
 };

@@ -105,9 +105,9 @@ TEST_F(ServedFolder, NothingOutsideNorFoldersNorPipes) {
   EXPECT_FALSE(OpenServedFile(Site(), (root_ / "outside" / "secret.txt").string()));
 }
 
-// Each of the two ways a kept file is found out of date, on its own: the index's count of reported
-// changes, and the open file no longer being the version that was kept.
-TEST_F(ServedFolder, KeptFileGoesOutOfDateByReportedChangeAndByItsOwnVersion) {
+// Each way a kept file goes out of date, on its own: the index's count of reported changes, the open
+// file no longer being the version that was kept, and its age.
+TEST_F(ServedFolder, KeptFileGoesOutOfDateByReportedChangeByItsOwnVersionAndByAge) {
   const std::string root = RealFolderPath(Site());
   FolderIndex index;
   OpenFileCache cache(4);
@@ -125,6 +125,14 @@ TEST_F(ServedFolder, KeptFileGoesOutOfDateByReportedChangeAndByItsOwnVersion) {
   Write(root_ / "site" / "Images" / "Fon.JPG", "JPEG");
   EXPECT_NE(index.Changes(), changes);
   EXPECT_FALSE(cache.Find("Images/fon.jpg", changes)) << "taken as unchanged, though it was written";
+
+  // Nor past its lifetime, however quiet the folder.
+  OpenFileCache brief(4, std::chrono::milliseconds(0));
+  auto page = OpenServedFileInRealFolder(root, "test1.htm", nullptr, &index);
+  ASSERT_TRUE(page);
+  brief.Keep("test1.htm", *page, index.Changes());
+  EXPECT_EQ(brief.size(), 1u);
+  EXPECT_FALSE(brief.Find("test1.htm", index.Changes()));
 
   // A file found through a folder the index does not watch is not kept.
   OpenFileCache other(4);
