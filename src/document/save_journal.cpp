@@ -209,17 +209,6 @@ void LockForSave(const FolderHandle& folder) {
   }
 }
 
-std::string ToCore(const std::string& utf8) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    auto cp = DecodeUtf8(utf8, pos);
-    auto byte = cp ? CodePointToCp1251(*cp) : std::nullopt;
-    out += byte ? static_cast<char>(*byte) : '?';
-  }
-  return out;
-}
-
 // With the lock held: rolls back a recorded save, then clears the journal and every leftover.
 // Returns the message line, empty when no save had been cut off.
 std::string RecoverLocked(const FolderHandle& project) {
@@ -232,7 +221,7 @@ std::string RecoverLocked(const FolderHandle& project) {
         if (Status failed = RollBack(project, journal.value(), *plan)) {
           // The journal stays, so that the next opening tries again what could not be done now.
           return Win("Извините, прошлое сохранение проекта было прервано, и вернуть его файлы не удалось (") +
-                 ToCore(failed->Describe()) + ").";
+                 Utf8ToCp1251Lossy(failed->Describe()) + ").";
         }
         message = RolledBackSaveMessage();
       }
