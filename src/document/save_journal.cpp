@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "document/cp1251.h"
+#include "document/file_names.h"
 
 namespace kvizor {
 namespace {
 
-constexpr const char* kImagesFolder = "Images";
 // The record of a save in progress; its presence in the journal folder is what makes a save unfinished.
 constexpr const char* kJournalRecordName = "journal";
 constexpr const char* kJournalTag = "kvizor save journal 1";
@@ -137,7 +137,7 @@ struct OpenFolders {
 OpenFolders OpenPlanFolders(const FolderHandle& project, const SaveGuard::Plan& plan) {
   OpenFolders f;
   f.project = &project;
-  if (auto images = project.Sub(kImagesFolder, false)) f.images = std::move(images.value());
+  if (auto images = project.Sub(kImagesFolderName, false)) f.images = std::move(images.value());
   for (const std::string& path : plan.folders) {
     auto other = FolderHandle::Open(path);
     f.others.push_back(other ? std::optional<FolderHandle>(std::move(other.value())) : std::nullopt);
@@ -192,7 +192,7 @@ Status RollBack(const FolderHandle& project, const FolderHandle& journal, const 
     // A folder the save created goes again, with the temporary files a kill left in it.
     if (!plan.imagesExisted) {
       RemoveLeftovers(*folders.images);
-      project.RemoveEmptyFolder(kImagesFolder);
+      project.RemoveEmptyFolder(kImagesFolderName);
     }
   }
   for (const auto& other : folders.others)
@@ -230,7 +230,7 @@ std::string RecoverLocked(const FolderHandle& project) {
     project.Sync();
   }
   RemoveLeftovers(project);
-  if (auto images = project.Sub(kImagesFolder, false)) RemoveLeftovers(images.value());
+  if (auto images = project.Sub(kImagesFolderName, false)) RemoveLeftovers(images.value());
   return message;
 }
 
@@ -279,16 +279,16 @@ Result<std::unique_ptr<SaveGuard>> SaveGuard::Begin(const std::string& projectFo
   guard->recoveryNote_ = RecoverLocked(folder);
 
   Plan& plan = guard->plan_;
-  if (folder.HasFolder(kImagesFolder)) {
-    auto images = folder.Sub(kImagesFolder, false);
+  if (folder.HasFolder(kImagesFolderName)) {
+    auto images = folder.Sub(kImagesFolderName, false);
     if (!images) return images.error();
     guard->images_ = std::move(images.value());
     plan.imagesExisted = true;
     for (const std::string& name : guard->images_.Names())
       if (!IsHidden(name) && guard->images_.HasFile(name)) plan.entries.push_back(Entry{kImagesFolderIndex, name, false, {}});
-  } else if (folder.HasEntry(kImagesFolder)) {
+  } else if (folder.HasEntry(kImagesFolderName)) {
     // A link or something else where the pictures belong: no save may go there.
-    return folder.Sub(kImagesFolder, false).error();
+    return folder.Sub(kImagesFolderName, false).error();
   }
   for (const std::string& path : filesUtf8) {
     const auto [folderPath, fileName] = SplitPath(path);
@@ -340,7 +340,7 @@ Result<std::unique_ptr<SaveGuard>> SaveGuard::Begin(const std::string& projectFo
 
 Status SaveGuard::RemovePictures(const std::vector<std::string>& names) {
   if (names.empty() || !project_.valid()) return std::nullopt;
-  auto images = project_.Sub(kImagesFolder, false);
+  auto images = project_.Sub(kImagesFolderName, false);
   if (!images) return std::nullopt;  // no folder, no pictures to delete
   // A deletion that fails leaves a stray file and nothing worse; the save goes on.
   for (const std::string& name : names) images.value().RemoveFileIfExists(name);
@@ -354,7 +354,7 @@ Status SaveGuard::Keep() {
   }
   // Deletions and renames of the new version reach the disk before the record goes: the record's removal
   // is what makes the new version the folder's.
-  if (auto images = project_.Sub(kImagesFolder, false))
+  if (auto images = project_.Sub(kImagesFolderName, false))
     if (Status s = images.value().Sync()) return s;
   for (const FolderHandle& other : others_)
     if (Status s = other.Sync()) return s;
