@@ -362,11 +362,7 @@ Status SaveGuard::Keep() {
   if (Status s = journal_.RemoveFileIfExists(kJournalRecordName)) return s;
   active_ = false;
   // Once the record is gone the new version stands; what follows only tidies up.
-  journal_.Sync();
-  journal_ = FolderHandle();
-  project_.RemoveFolderWithFiles(kJournalFolderName);
-  project_.Sync();
-  project_ = FolderHandle();  // the lock goes with it
+  DropJournal();
   return std::nullopt;
 }
 
@@ -382,11 +378,15 @@ void SaveGuard::Restore() {
     return;
   }
   journal_.RemoveFileIfExists(kJournalRecordName);
+  DropJournal();
+}
+
+void SaveGuard::DropJournal() {
   journal_.Sync();
   journal_ = FolderHandle();
   project_.RemoveFolderWithFiles(kJournalFolderName);
   project_.Sync();
-  project_ = FolderHandle();
+  project_ = FolderHandle();  // the lock goes with it
 }
 
 SaveGuard::~SaveGuard() { Restore(); }

@@ -66,6 +66,8 @@ class SaveGuard {
 
  private:
   SaveGuard() = default;
+  // With the record gone (kept or restored): removes the journal folder and lets go of the folder's lock.
+  void DropJournal();
 
   FolderHandle project_;  // held locked for the save's life
   FolderHandle images_;
