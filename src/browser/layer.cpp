@@ -16,20 +16,24 @@ const std::string& LayerScriptElement() {
   return element;
 }
 
+std::string VersionedScriptPath(std::string_view stem, std::string_view source) {
+  // FNV-1a of the source: the name changes whenever a byte of the script does.
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : source) hash = (hash ^ c) * 16777619u;
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", hash);
+  return "/.kvizor/" + std::string(stem) + "-" + hex + ".js";
+}
+
+std::string ScriptReferenceElement(const std::string& path) { return "<script src=\"" + path + "\"></script>\r\n"; }
+
 const std::string& LayerPath() {
-  static const std::string path = [] {
-    // FNV-1a of the source: the name changes whenever a byte of the layer does.
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char c : LayerSource()) hash = (hash ^ c) * 16777619u;
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", hash);
-    return "/.kvizor/ie5-layer-" + std::string(hex) + ".js";
-  }();
+  static const std::string path = VersionedScriptPath("ie5-layer", LayerSource());
   return path;
 }
 
 const std::string& LayerReferenceElement() {
-  static const std::string element = "<script src=\"" + LayerPath() + "\"></script>\r\n";
+  static const std::string element = ScriptReferenceElement(LayerPath());
   return element;
 }
 

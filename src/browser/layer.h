@@ -15,6 +15,12 @@ std::string_view LayerSource();
 // The complete element to insert into a page: "<script>" + source + "</script>" + CR LF.
 const std::string& LayerScriptElement();
 
+// The name a server offers a script of the program under: "/.kvizor/" + stem + "-<eight hex digits>.js",
+// the digits a hash of the source, so the name changes whenever a byte of the script does.
+std::string VersionedScriptPath(std::string_view stem, std::string_view source);
+// "<script src=" dq path dq "></script>" + CR LF.
+std::string ScriptReferenceElement(const std::string& path);
+
 // Where a server offers the layer: a name under a folder no project holds, with the layer's own
 // version in it, so a browser may keep it for good and a changed layer is never taken from its cache.
 // "/.kvizor/ie5-layer-<eight hex digits>.js".
