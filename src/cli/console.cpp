@@ -1,5 +1,9 @@
 #include "console.h"
 
+#include <unistd.h>
+
+#include <climits>
+
 #include "document/cp1251.h"
 
 namespace kvizor::cli {
@@ -11,6 +15,11 @@ void PrintMessage(const std::string& cp1251) {
 
 bool WriteBytes(std::FILE* out, const std::string& bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
+}
+
+std::string WorkingFolder() {
+  char buf[PATH_MAX];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
 }
 
 }  // namespace kvizor::cli

@@ -20,4 +20,7 @@ class StderrReporter : public LoadReporter {
 // Writes raw bytes to a stream; false when the stream refuses them.
 bool WriteBytes(std::FILE* out, const std::string& bytes);
 
+// The process's working folder (UTF-8 path); "." when it cannot be named.
+std::string WorkingFolder();
+
 }  // namespace kvizor::cli

@@ -1,6 +1,3 @@
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -64,11 +61,6 @@ bool Parse(const Args& args, GenerateOptions& o) {
     }
   }
   return !o.project.empty();
-}
-
-std::string WorkingFolder() {
-  char buf[PATH_MAX];
-  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
 }
 
 }  // namespace

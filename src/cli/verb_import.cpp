@@ -1,6 +1,3 @@
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -27,11 +24,6 @@ constexpr const char* kExportUsage = "export PROJECT.qtx --format gift|moodle-xm
 
 // A question file larger than this is no teacher's question bank; refusing it keeps memory bounded.
 constexpr std::size_t kMaxImportBytes = std::size_t(256) << 20;
-
-std::string WorkingFolder() {
-  char buf[PATH_MAX];
-  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
-}
 
 std::string AbsolutePath(const std::string& path) {
   return !path.empty() && path[0] == '/' ? path : JoinPath(WorkingFolder(), path);
