@@ -19,10 +19,6 @@ char OptionLetter(std::string_view line) {
   return 0;
 }
 
-Failure Malformed(int line, const std::string& what) {
-  return Failure{{}, "строка " + std::to_string(line) + ": " + what};
-}
-
 }  // namespace
 
 Result<ParsedQuestions> ParseAiken(std::string_view utf8) {

@@ -64,10 +64,6 @@ int LineAt(const Block& b, std::size_t pos) {
   return line;
 }
 
-Failure Malformed(int line, const std::string& what) {
-  return Failure{{}, "строка " + std::to_string(line) + ": " + what};
-}
-
 // Blocks of non-blank lines, kept together across blank lines while a brace is open. Comment and
 // category lines are dropped here.
 std::vector<Block> SplitBlocks(std::string_view text) {

@@ -41,6 +41,9 @@ std::string LabelOf(const std::string& titleUtf8, const std::u32string& text);
 // Windows-1251 for a message: a character with no counterpart becomes "?".
 std::string ToCoreLossy(std::string_view utf8);
 
+// A file that cannot be read as its format: "строка N: what" (UTF-8) as the failure's reason.
+Failure Malformed(int line, const std::string& whatUtf8);
+
 // "Вопрос «label» (строка N) why", in Windows-1251.
 std::string SkipMessage(const ImportedQuestion& q, const std::string& whyUtf8);
 

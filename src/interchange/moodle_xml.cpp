@@ -78,12 +78,11 @@ Result<ParsedQuestions> ParseMoodleXml(std::string_view bytes) {
     std::string what = e && e->message ? e->message : "not XML";
     while (!what.empty() && (what.back() == '\n' || what.back() == ' ')) what.pop_back();
     xmlResetLastError();
-    return Failure{{}, "строка " + std::to_string(line) + ": файл не читается как XML (" + what + ")"};
+    return Malformed(line, "файл не читается как XML (" + what + ")");
   }
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (!root || !NameIs(root, "quiz"))
-    return Failure{{}, "строка " + std::to_string(root ? xmlGetLineNo(root) : 1) +
-                           ": корневой элемент должен называться «quiz»"};
+    return Malformed(root ? static_cast<int>(xmlGetLineNo(root)) : 1, "корневой элемент должен называться «quiz»");
   ParsedQuestions out;
   for (const xmlNode* n = root->children; n; n = n->next) {
     if (!NameIs(n, "question")) continue;

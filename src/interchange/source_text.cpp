@@ -118,6 +118,10 @@ std::string LabelOf(const std::string& titleUtf8, const std::u32string& text) {
   return ToUtf8(words);
 }
 
+Failure Malformed(int line, const std::string& whatUtf8) {
+  return Failure{{}, "строка " + std::to_string(line) + ": " + whatUtf8};
+}
+
 std::string SkipMessage(const ImportedQuestion& q, const std::string& whyUtf8) {
   std::string text = "Вопрос «" + q.label + "»";
   if (q.sourceLine > 0) text += " (строка " + std::to_string(q.sourceLine) + ")";
