@@ -6,13 +6,10 @@
 #include <memory>
 
 #include "interchange/import_support.h"
+#include "interchange/xml_support.h"
 
 namespace kvizor::interchange {
 namespace {
-
-struct DocFree {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
 
 bool NameIs(const xmlNode* n, const char* name) {
   return n->name && xmlStrcasecmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
@@ -24,14 +21,6 @@ bool IsBlock(const xmlNode* n) {
   for (const char* b : kBlocks)
     if (NameIs(n, b)) return true;
   return false;
-}
-
-std::string Attribute(const xmlNode* n, const char* name) {
-  xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
-  if (!v) return {};
-  std::string s(reinterpret_cast<const char*>(v));
-  xmlFree(v);
-  return s;
 }
 
 // "120", "120px": the number; 0 for anything else.
@@ -114,7 +103,7 @@ class Reducer {
   }
 
   void Image(const xmlNode* n) {
-    const std::string src = Attribute(n, "src");
+    const std::string src = XmlAttribute(n, "src");
     std::string bytes;
     static constexpr char kPluginFile[] = "@@PLUGINFILE@@/";
     if (src.rfind("data:", 0) == 0) {
@@ -147,7 +136,7 @@ class Reducer {
       notes_.push_back(why);
       return;
     }
-    int w = PixelsOf(Attribute(n, "width")), h = PixelsOf(Attribute(n, "height"));
+    int w = PixelsOf(XmlAttribute(n, "width")), h = PixelsOf(XmlAttribute(n, "height"));
     const int pw = picture->pixels.width, ph = picture->pixels.height;
     if (w == 0 && h == 0) {
       w = pw;
@@ -172,7 +161,7 @@ class Reducer {
 
 ImportedLine HtmlToLine(std::string_view html, const EmbeddedFiles& files, std::vector<std::string>& notes) {
   const std::string wrapped = "<html><body>" + std::string(html) + "</body></html>";
-  std::unique_ptr<xmlDoc, DocFree> doc(
+  std::unique_ptr<xmlDoc, XmlDocFree> doc(
       htmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8",
                      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
   Reducer reducer(files, notes);

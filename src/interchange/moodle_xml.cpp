@@ -7,13 +7,10 @@
 #include <memory>
 
 #include "interchange/import_support.h"
+#include "interchange/xml_support.h"
 
 namespace kvizor::interchange {
 namespace {
-
-struct DocFree {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
 
 bool NameIs(const xmlNode* n, const char* name) {
   return n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
@@ -34,25 +31,17 @@ std::string Content(const xmlNode* n) {
   return s;
 }
 
-std::string Attribute(const xmlNode* n, const char* name) {
-  xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
-  if (!v) return {};
-  std::string s(reinterpret_cast<const char*>(v));
-  xmlFree(v);
-  return s;
-}
-
 // A text-holding element ("questiontext", "answer"): its <text> as a line, with its <file> children
 // available to the pictures the HTML names.
 ImportedLine LineOf(const xmlNode* holder, std::vector<std::string>& notes, bool plain = false) {
   EmbeddedFiles files;
   for (const xmlNode* c = holder ? holder->children : nullptr; c; c = c->next) {
     if (!NameIs(c, "file")) continue;
-    if (auto bytes = DecodeBase64(Content(c))) files[Attribute(c, "name")] = std::move(*bytes);
-    else notes.push_back("файл «" + Attribute(c, "name") + "» повреждён");
+    if (auto bytes = DecodeBase64(Content(c))) files[XmlAttribute(c, "name")] = std::move(*bytes);
+    else notes.push_back("файл «" + XmlAttribute(c, "name") + "» повреждён");
   }
   const std::string text = Content(Child(holder, "text"));
-  const std::string format = holder ? Attribute(holder, "format") : std::string();
+  const std::string format = holder ? XmlAttribute(holder, "format") : std::string();
   if (plain || format == "plain_text" || format == "markdown") {
     ImportedLine line;
     line.text = CollapseSpaces(ToCodePoints(text));
@@ -62,7 +51,7 @@ ImportedLine LineOf(const xmlNode* holder, std::vector<std::string>& notes, bool
 }
 
 double Fraction(const xmlNode* answer) {
-  const std::string f = Attribute(answer, "fraction");
+  const std::string f = XmlAttribute(answer, "fraction");
   return f.empty() ? 0 : std::strtod(f.c_str(), nullptr);
 }
 
@@ -70,8 +59,8 @@ double Fraction(const xmlNode* answer) {
 
 Result<ParsedQuestions> ParseMoodleXml(std::string_view bytes) {
   // No network and no entity expansion: a file must not reach outside itself or blow up in memory.
-  std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  std::unique_ptr<xmlDoc, XmlDocFree> doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!doc) {
     const xmlError* e = xmlGetLastError();
     const int line = e ? e->line : 0;
@@ -86,7 +75,7 @@ Result<ParsedQuestions> ParseMoodleXml(std::string_view bytes) {
   ParsedQuestions out;
   for (const xmlNode* n = root->children; n; n = n->next) {
     if (!NameIs(n, "question")) continue;
-    const std::string type = Attribute(n, "type");
+    const std::string type = XmlAttribute(n, "type");
     if (type == "category") continue;
     ImportedQuestion q;
     q.sourceLine = static_cast<int>(xmlGetLineNo(n));

@@ -6,6 +6,7 @@
 #include "document/cp1251.h"
 #include "document/jpeg.h"
 #include "interchange/import_support.h"
+#include "interchange/xml_support.h"
 
 namespace kvizor::interchange {
 namespace {
@@ -151,10 +152,6 @@ Result<std::string> ExportGift(const TestDocument& doc) {
 
 namespace {
 
-struct DocFree {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-
 xmlNode* Add(xmlNode* parent, const char* name, const std::string& text = {}) {
   return xmlNewTextChild(parent, nullptr, BAD_CAST name, text.empty() ? nullptr : BAD_CAST text.c_str());
 }
@@ -175,7 +172,7 @@ void AddFiles(xmlNode* holder, const std::vector<EmbeddedPicture>& files) {
 }  // namespace
 
 Result<std::string> ExportMoodleXml(const TestDocument& doc) {
-  std::unique_ptr<xmlDoc, DocFree> xml(xmlNewDoc(BAD_CAST "1.0"));
+  std::unique_ptr<xmlDoc, XmlDocFree> xml(xmlNewDoc(BAD_CAST "1.0"));
   xmlNode* quiz = xmlNewNode(nullptr, BAD_CAST "quiz");
   xmlDocSetRootElement(xml.get(), quiz);
   for (int qi = 0; qi < doc.VoprMax && qi < doc.SlotCount(); ++qi) {
