@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/cp1251.h"
+#include "document/text_util.h"
 #include "interchange/import_support.h"
 
 namespace kvizor::interchange {
@@ -24,14 +25,9 @@ const char* NameOf(Format format) {
 }
 
 Format GuessFormat(const std::string& fileName, std::string_view bytes) {
-  std::string lower;
-  for (char c : fileName) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  auto endsWith = [&](const char* ext) {
-    const std::string e(ext);
-    return lower.size() >= e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
-  };
-  if (endsWith(".xml")) return Format::MoodleXml;
-  if (endsWith(".gift")) return Format::Gift;
+  const std::string lower = LowerAscii(fileName);
+  if (lower.ends_with(".xml")) return Format::MoodleXml;
+  if (lower.ends_with(".gift")) return Format::Gift;
   const std::string text = DecodeSourceText(bytes.substr(0, 1 << 16));
   const std::size_t start = text.find_first_not_of(" \t\r\n");
   if (start != std::string::npos && text.compare(start, 5, "<?xml") == 0) return Format::MoodleXml;
