@@ -14,40 +14,18 @@
 #include "document/packed_code.h"
 #include "document/save_journal.h"
 #include "document/summary_text.h"
+#include "cli_run.h"
 #include "test_support.h"
 
 namespace kvizor {
 namespace {
 
+using testing_support::CliRun;
+using testing_support::Quote;
 using testing_support::ReadFile;
+using testing_support::RunCli;
 using testing_support::ScratchFolder;
 using testing_support::WriteFile;
-
-struct CliRun {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-CliRun RunCli(const std::string& args, const std::string& folder) {
-  const std::string errFile = folder + "/.stderr";
-  const std::string cmd = std::string(KVIZOR_CLI) + " " + args + " 2>" + Quote(errFile);
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = ::pclose(p);
-  CliRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(errFile)};
-  std::filesystem::remove(errFile);
-  return r;
-}
 
 // A two-question test: a single choice with a picture before its first letter, and a typed answer.
 std::string FixtureSummary() {

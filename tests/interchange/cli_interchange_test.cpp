@@ -1,37 +1,21 @@
 // kvizor-cli import and export as a teacher's script uses them.
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "cli/cli_run.h"
 #include "test_support.h"
 
 namespace kvizor {
 namespace {
 
+using testing_support::CliRun;
 using testing_support::ReadFile;
 using testing_support::ScratchFolder;
 using testing_support::WriteFile;
 
-struct CliRun {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-CliRun Cli(const std::string& args, const ScratchFolder& dir) {
-  const std::string errFile = dir.Sub(".stderr");
-  FILE* p = ::popen((std::string(KVIZOR_CLI) + " " + args + " 2>'" + errFile + "'").c_str(), "r");
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = ::pclose(p);
-  return CliRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(errFile)};
-}
+CliRun Cli(const std::string& args, const ScratchFolder& dir) { return testing_support::RunCli(args, dir.path()); }
 
 std::string Data(const std::string& name) { return std::string(KVIZOR_TEST_DATA) + "/" + name; }
 
