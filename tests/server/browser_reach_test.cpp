@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/layer.h"
+#include "browser/served_layers.h"
 #include "raw_client.h"
 #include "server/page_charset.h"
 #include "server/web_server.h"
@@ -58,14 +59,7 @@ class BrowserReachTest : public ::testing::Test {
     server_.SetListenAddress("127.0.0.1");
     server_.SetWorkerCount(2);
     // Wired as the program wires it.
-    PageLayer layer;
-    layer.wanted = [](std::string_view ua) { return !browser::IsInternetExplorer(ua); };
-    layer.insertAt = [](std::string_view start) { return browser::LayerInsertOffset(start); };
-    layer.element = browser::LayerReferenceElement();
-    layer.reservedName = browser::LayerPath().substr(1);
-    layer.reservedBody = std::string(browser::LayerSource());
-    layer.reservedType = std::string(browser::kLayerContentType);
-    server_.SetPageLayer(layer);
+    server_.SetPageLayer(browser::ServedPageLayer());
   }
   void TearDown() override {
     server_.StopListening();

@@ -12,6 +12,7 @@
 
 #include "browser/layer.h"
 #include "browser/results_layer.h"
+#include "browser/served_layers.h"
 #include "raw_client.h"
 #include "server/results_journal.h"
 #include "server/web_server.h"
@@ -47,14 +48,7 @@ class ResultsPostTest : public ::testing::Test {
     server_.SetListenAddress("127.0.0.1");
     server_.SetWorkerCount(2);
     // Wired as the program wires it.
-    PageLayer layer;
-    layer.wanted = [](std::string_view ua) { return !browser::IsInternetExplorer(ua); };
-    layer.insertAt = [](std::string_view page) { return browser::LayerInsertOffset(page); };
-    layer.element = browser::LayerReferenceElement();
-    layer.reservedName = browser::LayerPath().substr(1);
-    layer.reservedBody = std::string(browser::LayerSource());
-    layer.reservedType = std::string(browser::kLayerContentType);
-    server_.SetPageLayer(std::move(layer));
+    server_.SetPageLayer(browser::ServedPageLayer());
     ServerEvents events;
     events.resultReceived = [this](const ReceivedResult& r) {
       std::lock_guard lock(mutex_);
@@ -70,12 +64,8 @@ class ResultsPostTest : public ::testing::Test {
   void CollectResults() {
     auto journal = ResultsJournal::Open(JournalPath());
     ASSERT_TRUE(journal.ok());
-    ResultsCollection results;
+    ResultsCollection results = browser::ServedResultsScript();
     results.journal = std::move(journal.value());
-    results.element = browser::ResultsReferenceElement();
-    results.reservedName = browser::ResultsLayerPath().substr(1);
-    results.reservedBody = std::string(browser::ResultsLayerSource());
-    results.reservedType = std::string(browser::kLayerContentType);
     results.hostName = [](const std::string& address) { return address == "127.0.0.1" ? "pupil-pc" : ""; };
     server_.SetResultsJournal(std::move(results));
   }
