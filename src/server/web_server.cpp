@@ -199,24 +199,33 @@ struct Peer {
   std::string text;  // dotted IPv4, or IPv6 text
 };
 
+namespace {
+// Dotted IPv4 for an IPv4 (or IPv4-mapped) address, IPv6 text for any other.
+std::string AddressText(const AddressKey& key) {
+  char text[INET6_ADDRSTRLEN] = {};
+  static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  if (std::memcmp(key.bytes.data(), kMapped, sizeof kMapped) == 0) {
+    ::inet_ntop(AF_INET, key.bytes.data() + 12, text, sizeof text);
+  } else {
+    ::inet_ntop(AF_INET6, key.bytes.data(), text, sizeof text);
+  }
+  return text;
+}
+}  // namespace
+
 Peer PeerOf(const sockaddr_storage& addr) {
   Peer p;
-  char text[INET6_ADDRSTRLEN] = {};
   if (addr.ss_family == AF_INET) {
     const auto& a4 = reinterpret_cast<const sockaddr_in&>(addr);
     p.key.bytes[10] = p.key.bytes[11] = 0xFF;
     std::memcpy(p.key.bytes.data() + 12, &a4.sin_addr, 4);
-    ::inet_ntop(AF_INET, &a4.sin_addr, text, sizeof text);
   } else if (addr.ss_family == AF_INET6) {
     const auto& a6 = reinterpret_cast<const sockaddr_in6&>(addr);
     std::memcpy(p.key.bytes.data(), &a6.sin6_addr, 16);
-    if (IN6_IS_ADDR_V4MAPPED(&a6.sin6_addr)) {
-      ::inet_ntop(AF_INET, p.key.bytes.data() + 12, text, sizeof text);
-    } else {
-      ::inet_ntop(AF_INET6, &a6.sin6_addr, text, sizeof text);
-    }
+  } else {
+    return p;  // no address of either family: no text, not loopback
   }
-  p.text = text;
+  p.text = AddressText(p.key);
   static const AddressKey kLoopback4 = [] {
     AddressKey k;
     k.bytes[10] = k.bytes[11] = 0xFF;
@@ -886,19 +895,6 @@ bool Worker::SendReserved(Connection& c, const HttpRequest& request, const Setti
 // ---------------------------------------------------------------------------------------------
 // Result posts. The body is read only once its length is known to be small, within the time the
 // header had; whatever the outcome, the connection is closed after the one reply.
-
-namespace {
-std::string AddressText(const AddressKey& key) {
-  char text[INET6_ADDRSTRLEN] = {};
-  static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-  if (std::memcmp(key.bytes.data(), kMapped, sizeof kMapped) == 0) {
-    ::inet_ntop(AF_INET, key.bytes.data() + 12, text, sizeof text);
-  } else {
-    ::inet_ntop(AF_INET6, key.bytes.data(), text, sizeof text);
-  }
-  return text;
-}
-}  // namespace
 
 bool Worker::TakeResultAllowed(const AddressKey& address) {
   const auto now = Clock::now();
