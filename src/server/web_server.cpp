@@ -437,7 +437,7 @@ class Worker {
     std::uint64_t layerGeneration = 0;  // the settings the layer offset was found with; 0: not yet
     std::optional<std::size_t> layerAt;
   };
-  PageFacts* FactsOf(const OpenedFile& page);
+  PageFacts& FactsOf(const OpenedFile& page);
 
   Shared& shared_;
   int epollFd_ = -1;
@@ -476,7 +476,7 @@ class Worker {
   std::unordered_map<std::string, PageFacts> pageFacts_;
 };
 
-Worker::PageFacts* Worker::FactsOf(const OpenedFile& page) {
+Worker::PageFacts& Worker::FactsOf(const OpenedFile& page) {
   auto it = pageFacts_.find(page.path());
   if (it == pageFacts_.end()) {
     if (pageFacts_.size() >= kPageFactsCacheEntries) pageFacts_.clear();
@@ -488,7 +488,7 @@ Worker::PageFacts* Worker::FactsOf(const OpenedFile& page) {
     f.identity = page.identity();
     f.size = page.size();
   }
-  return &f;
+  return f;
 }
 
 const std::string& Worker::RealFolder(const std::string& folder) {
@@ -835,13 +835,12 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
   }
   if (SendReserved(c, *request, *settings)) return;
   const PageCharsetOf charsetOf = [this](const OpenedFile& page) -> std::optional<std::string_view> {
-    PageFacts* f = FactsOf(page);
-    if (!f) return ReadPageCharset(page);
-    if (!f->charsetKnown) {
-      f->charset = ReadPageCharset(page);
-      f->charsetKnown = true;
+    PageFacts& f = FactsOf(page);
+    if (!f.charsetKnown) {
+      f.charset = ReadPageCharset(page);
+      f.charsetKnown = true;
     }
-    return f->charset;
+    return f.charset;
   };
   const std::string& realFolder = RealFolder(settings->folder);
   if (settings->generation != openFilesGeneration_) {
@@ -1003,9 +1002,9 @@ void Worker::SendStreamToClient(Connection& c, ReplyData reply, const HttpReques
   std::optional<std::size_t> layerAt;
   if (settings.layer && settings.layer->insertAt && settings.layer->wanted && IsPageName(request.requestedFile) &&
       settings.layer->wanted(request.userAgent)) {
-    PageFacts* facts = FactsOf(file);
-    if (facts && facts->layerGeneration == settings.generation) {
-      layerAt = facts->layerAt;
+    PageFacts& facts = FactsOf(file);
+    if (facts.layerGeneration == settings.generation) {
+      layerAt = facts.layerAt;
     } else {
       std::string start;
       if (!ReadAt(file.fd(), start, std::min<std::uint64_t>(reply.fileSize, kLayerSearchBytes), 0)) {
@@ -1014,10 +1013,8 @@ void Worker::SendStreamToClient(Connection& c, ReplyData reply, const HttpReques
       }
       layerAt = settings.layer->insertAt(start);
       if (layerAt && *layerAt > start.size()) layerAt.reset();
-      if (facts) {
-        facts->layerGeneration = settings.generation;
-        facts->layerAt = layerAt;
-      }
+      facts.layerGeneration = settings.generation;
+      facts.layerAt = layerAt;
     }
   }
   // The page itself always goes from the file: only the part before the element is read, so a large
