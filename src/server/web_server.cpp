@@ -899,9 +899,9 @@ bool Worker::TakeResultAllowed(const AddressKey& address) {
   const auto now = Clock::now();
   std::lock_guard lock(shared_.resultsMutex);
   auto& counts = shared_.resultsPerAddress;
-  if (counts.size() >= kMaxPendingHostNames) {
+  if (counts.size() >= kMaxResultSenderAddresses) {
     std::erase_if(counts, [&](const auto& entry) { return now - entry.second.since >= std::chrono::minutes(1); });
-    if (counts.size() >= kMaxPendingHostNames) return false;  // a flood from many addresses at once
+    if (counts.size() >= kMaxResultSenderAddresses) return false;  // a flood from many addresses at once
   }
   Shared::ResultCount& n = counts[address];
   if (n.count == 0 || now - n.since >= std::chrono::minutes(1)) n = {now, 0};
