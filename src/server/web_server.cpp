@@ -1043,6 +1043,11 @@ std::chrono::milliseconds TimeToSend(std::uint64_t bytes, const ServerLimits& li
   const std::uint64_t rate = std::max<std::uint64_t>(limits.minSendBytesPerSecond, 1);
   return limits.sendGrace + std::chrono::milliseconds(bytes * 1000 / rate);
 }
+
+// What is still to go of the reply: the rest of the header (and in-memory body), then of the file.
+std::uint64_t BytesLeft(const Connection& c) {
+  return (c.out.size() - c.outSent) + (c.file ? c.fileEnd - static_cast<std::uint64_t>(c.fileOffset) : 0);
+}
 }  // namespace
 
 void Worker::StartSending(Connection& c) {
@@ -1059,8 +1064,7 @@ void Worker::StartSending(Connection& c) {
   }
   c.state = ConnState::kSendingHeader;
   SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
-  const std::uint64_t total = c.out.size() + (c.file ? c.fileEnd - static_cast<std::uint64_t>(c.fileOffset) : 0);
-  SetSendDeadline(c, Clock::now() + TimeToSend(total, shared_.limits));
+  SetSendDeadline(c, Clock::now() + TimeToSend(BytesLeft(c), shared_.limits));
   ContinueSending(c);
 }
 
@@ -1107,8 +1111,7 @@ void Worker::ContinueSending(Connection& c) {
   if (progressed) {
     SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
     // What is left must go at the slowest rate allowed; a deadline only ever comes closer.
-    const std::uint64_t left = (c.out.size() - c.outSent) + (c.file ? c.fileEnd - static_cast<std::uint64_t>(c.fileOffset) : 0);
-    SetSendDeadline(c, std::min(c.sendDeadline, Clock::now() + TimeToSend(left, shared_.limits)));
+    SetSendDeadline(c, std::min(c.sendDeadline, Clock::now() + TimeToSend(BytesLeft(c), shared_.limits)));
   }
   // Not EPOLLRDHUP while sending: a client that half-closed would wake the loop without end.
   Watch(c, EPOLLOUT);
