@@ -63,6 +63,10 @@ constexpr std::chrono::seconds kTrimInterval{1};
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+// The process or the machine has no descriptor or memory left for a socket: a matter of the moment,
+// not of the socket asked for.
+bool OutOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
+
 void WakeFd(int fd) {
   const std::uint64_t one = 1;
   [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
@@ -681,7 +685,7 @@ void Worker::AcceptAll() {
           any = true;
           continue;
         }
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        if (OutOfResources(errno)) {
           // No descriptor for it: give one back if any connection can go, else wait a moment
           // instead of being woken for the same connection again and again.
           if (!MakeRoom() || connections_.empty()) {
@@ -1334,9 +1338,7 @@ Status TWebServer::Impl::OpenListening(int port) {
   if (listenAddress.empty()) {
     const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (probe < 0) {
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        return Status::Failure(ErrnoText("socket"));
-      }
+      if (OutOfResources(errno)) return Status::Failure(ErrnoText("socket"));
       ipv6 = false;
     } else {
       ::close(probe);
