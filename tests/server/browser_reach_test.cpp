@@ -12,6 +12,7 @@
 #include "raw_client.h"
 #include "server/page_charset.h"
 #include "server/web_server.h"
+#include "test_folder.h"
 
 namespace kvizor::server {
 namespace {
@@ -51,9 +52,7 @@ TEST(DefaultPageCharset, OwnDeclarationUtf8OrTheProgramsCodePage) {
 class BrowserReachTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("kvizor-reach-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = testing::FreshTestFolder("reach");
     fs::create_directories(root_ / "Images");
     server_.SetServedFolder(root_.string());
     server_.SetListenAddress("127.0.0.1");

@@ -16,6 +16,7 @@
 #include "raw_client.h"
 #include "server/results_journal.h"
 #include "server/web_server.h"
+#include "test_folder.h"
 
 namespace kvizor::server {
 namespace {
@@ -39,9 +40,7 @@ std::string StatusOf(const testing::Received& r) { return r.bytes.substr(0, r.by
 class ResultsPostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("kvizor-results-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = testing::FreshTestFolder("results");
     fs::create_directories(root_ / "site");
     std::ofstream(root_ / "site" / "index.htm", std::ios::binary) << "<html>\r\n<head>\r\n</head>\r\n</html>\r\n";
     server_.SetServedFolder((root_ / "site").string());
