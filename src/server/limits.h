@@ -90,6 +90,9 @@ inline constexpr std::size_t kMaxResultBodyBytes = 8 * 1024;
 // A pupil sends one result per test taken; a machine that sends more than this in a minute floods the
 // teacher's journal, and the rest of that minute's posts are refused.
 inline constexpr std::size_t kMaxResultsPerAddressPerMinute = 20;
+// Addresses whose results of the present minute are counted; a class is far fewer machines. While more
+// than this sent results within the minute, further posts are refused rather than counted without bound.
+inline constexpr std::size_t kMaxResultSenderAddresses = 1024;
 
 // Results remembered by the name their page gave them, so that a page that sends one again (its
 // confirmation lost) is told yes without a second line; a class sends far fewer in a lesson.

@@ -1,5 +1,6 @@
 #include "server/results_board.h"
 
+#include "document/file_io.h"
 #include "server/limits.h"
 
 namespace kvizor::server {
@@ -19,9 +20,7 @@ std::string KnownHostNames::Of(const std::string& address) const {
 
 Status ResultsBoard::Start(const std::string& folder) {
   if (journal_ && folder == folder_) return {};
-  std::string path = folder.empty() ? "." : folder;
-  if (path.back() != '/') path += '/';
-  path += kJournalFileName;
+  const std::string path = JoinPath(folder.empty() ? "." : folder, std::string(kJournalFileName));
   auto opened = ResultsJournal::Open(path);
   if (!opened) return opened.error();
   journal_ = std::move(opened.value());

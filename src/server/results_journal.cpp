@@ -6,10 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "document/cp1251.h"
+#include "document/file_io.h"
 #include "document/text_util.h"
 
 namespace kvizor::server {
@@ -286,12 +285,10 @@ Status ResultsJournal::Append(const PupilResult& r, std::string_view clientAddre
 }
 
 std::vector<JournalRow> ReadJournal(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
   std::vector<JournalRow> rows;
-  if (!in) return rows;
-  std::stringstream all;
-  all << in.rdbuf();
-  const std::string text = all.str();
+  const Result<std::string> read = ReadWholeFile(path);
+  if (!read) return rows;
+  const std::string& text = read.value();
   std::size_t pos = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
   bool header = true;
   while (pos < text.size()) {

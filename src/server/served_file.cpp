@@ -103,11 +103,8 @@ std::optional<std::vector<std::string>> SplitServedName(std::string_view name) {
 }
 
 std::string NameToUtf8(std::string_view name) {
-  std::size_t pos = 0;
-  while (pos < name.size()) {
-    if (!DecodeUtf8(name, pos)) return Cp1251ToUtf8(name);
-  }
-  return std::string(name);
+  // ASCII reads the same in both encodings.
+  return IsUtf8WithNonAscii(name) ? std::string(name) : Cp1251ToUtf8(name);
 }
 
 std::string FoldCase(std::string_view utf8) { return LowerUtf8(utf8); }

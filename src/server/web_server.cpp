@@ -63,6 +63,10 @@ constexpr std::chrono::seconds kTrimInterval{1};
 
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+// The process or the machine has no descriptor or memory left for a socket: a matter of the moment,
+// not of the socket asked for.
+bool OutOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
+
 void WakeFd(int fd) {
   const std::uint64_t one = 1;
   [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
@@ -199,24 +203,33 @@ struct Peer {
   std::string text;  // dotted IPv4, or IPv6 text
 };
 
+namespace {
+// Dotted IPv4 for an IPv4 (or IPv4-mapped) address, IPv6 text for any other.
+std::string AddressText(const AddressKey& key) {
+  char text[INET6_ADDRSTRLEN] = {};
+  static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  if (std::memcmp(key.bytes.data(), kMapped, sizeof kMapped) == 0) {
+    ::inet_ntop(AF_INET, key.bytes.data() + 12, text, sizeof text);
+  } else {
+    ::inet_ntop(AF_INET6, key.bytes.data(), text, sizeof text);
+  }
+  return text;
+}
+}  // namespace
+
 Peer PeerOf(const sockaddr_storage& addr) {
   Peer p;
-  char text[INET6_ADDRSTRLEN] = {};
   if (addr.ss_family == AF_INET) {
     const auto& a4 = reinterpret_cast<const sockaddr_in&>(addr);
     p.key.bytes[10] = p.key.bytes[11] = 0xFF;
     std::memcpy(p.key.bytes.data() + 12, &a4.sin_addr, 4);
-    ::inet_ntop(AF_INET, &a4.sin_addr, text, sizeof text);
   } else if (addr.ss_family == AF_INET6) {
     const auto& a6 = reinterpret_cast<const sockaddr_in6&>(addr);
     std::memcpy(p.key.bytes.data(), &a6.sin6_addr, 16);
-    if (IN6_IS_ADDR_V4MAPPED(&a6.sin6_addr)) {
-      ::inet_ntop(AF_INET, p.key.bytes.data() + 12, text, sizeof text);
-    } else {
-      ::inet_ntop(AF_INET6, &a6.sin6_addr, text, sizeof text);
-    }
+  } else {
+    return p;  // no address of either family: no text, not loopback
   }
-  p.text = text;
+  p.text = AddressText(p.key);
   static const AddressKey kLoopback4 = [] {
     AddressKey k;
     k.bytes[10] = k.bytes[11] = 0xFF;
@@ -428,7 +441,7 @@ class Worker {
     std::uint64_t layerGeneration = 0;  // the settings the layer offset was found with; 0: not yet
     std::optional<std::size_t> layerAt;
   };
-  PageFacts* FactsOf(const OpenedFile& page);
+  PageFacts& FactsOf(const OpenedFile& page);
 
   Shared& shared_;
   int epollFd_ = -1;
@@ -467,7 +480,7 @@ class Worker {
   std::unordered_map<std::string, PageFacts> pageFacts_;
 };
 
-Worker::PageFacts* Worker::FactsOf(const OpenedFile& page) {
+Worker::PageFacts& Worker::FactsOf(const OpenedFile& page) {
   auto it = pageFacts_.find(page.path());
   if (it == pageFacts_.end()) {
     if (pageFacts_.size() >= kPageFactsCacheEntries) pageFacts_.clear();
@@ -479,7 +492,7 @@ Worker::PageFacts* Worker::FactsOf(const OpenedFile& page) {
     f.identity = page.identity();
     f.size = page.size();
   }
-  return &f;
+  return f;
 }
 
 const std::string& Worker::RealFolder(const std::string& folder) {
@@ -672,7 +685,7 @@ void Worker::AcceptAll() {
           any = true;
           continue;
         }
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        if (OutOfResources(errno)) {
           // No descriptor for it: give one back if any connection can go, else wait a moment
           // instead of being woken for the same connection again and again.
           if (!MakeRoom() || connections_.empty()) {
@@ -826,13 +839,12 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
   }
   if (SendReserved(c, *request, *settings)) return;
   const PageCharsetOf charsetOf = [this](const OpenedFile& page) -> std::optional<std::string_view> {
-    PageFacts* f = FactsOf(page);
-    if (!f) return ReadPageCharset(page);
-    if (!f->charsetKnown) {
-      f->charset = ReadPageCharset(page);
-      f->charsetKnown = true;
+    PageFacts& f = FactsOf(page);
+    if (!f.charsetKnown) {
+      f.charset = ReadPageCharset(page);
+      f.charsetKnown = true;
     }
-    return f->charset;
+    return f.charset;
   };
   const std::string& realFolder = RealFolder(settings->folder);
   if (settings->generation != openFilesGeneration_) {
@@ -887,26 +899,13 @@ bool Worker::SendReserved(Connection& c, const HttpRequest& request, const Setti
 // Result posts. The body is read only once its length is known to be small, within the time the
 // header had; whatever the outcome, the connection is closed after the one reply.
 
-namespace {
-std::string AddressText(const AddressKey& key) {
-  char text[INET6_ADDRSTRLEN] = {};
-  static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-  if (std::memcmp(key.bytes.data(), kMapped, sizeof kMapped) == 0) {
-    ::inet_ntop(AF_INET, key.bytes.data() + 12, text, sizeof text);
-  } else {
-    ::inet_ntop(AF_INET6, key.bytes.data(), text, sizeof text);
-  }
-  return text;
-}
-}  // namespace
-
 bool Worker::TakeResultAllowed(const AddressKey& address) {
   const auto now = Clock::now();
   std::lock_guard lock(shared_.resultsMutex);
   auto& counts = shared_.resultsPerAddress;
-  if (counts.size() >= kMaxPendingHostNames) {
+  if (counts.size() >= kMaxResultSenderAddresses) {
     std::erase_if(counts, [&](const auto& entry) { return now - entry.second.since >= std::chrono::minutes(1); });
-    if (counts.size() >= kMaxPendingHostNames) return false;  // a flood from many addresses at once
+    if (counts.size() >= kMaxResultSenderAddresses) return false;  // a flood from many addresses at once
   }
   Shared::ResultCount& n = counts[address];
   if (n.count == 0 || now - n.since >= std::chrono::minutes(1)) n = {now, 0};
@@ -1007,9 +1006,9 @@ void Worker::SendStreamToClient(Connection& c, ReplyData reply, const HttpReques
   std::optional<std::size_t> layerAt;
   if (settings.layer && settings.layer->insertAt && settings.layer->wanted && IsPageName(request.requestedFile) &&
       settings.layer->wanted(request.userAgent)) {
-    PageFacts* facts = FactsOf(file);
-    if (facts && facts->layerGeneration == settings.generation) {
-      layerAt = facts->layerAt;
+    PageFacts& facts = FactsOf(file);
+    if (facts.layerGeneration == settings.generation) {
+      layerAt = facts.layerAt;
     } else {
       std::string start;
       if (!ReadAt(file.fd(), start, std::min<std::uint64_t>(reply.fileSize, kLayerSearchBytes), 0)) {
@@ -1018,10 +1017,8 @@ void Worker::SendStreamToClient(Connection& c, ReplyData reply, const HttpReques
       }
       layerAt = settings.layer->insertAt(start);
       if (layerAt && *layerAt > start.size()) layerAt.reset();
-      if (facts) {
-        facts->layerGeneration = settings.generation;
-        facts->layerAt = layerAt;
-      }
+      facts.layerGeneration = settings.generation;
+      facts.layerAt = layerAt;
     }
   }
   // The page itself always goes from the file: only the part before the element is read, so a large
@@ -1050,6 +1047,11 @@ std::chrono::milliseconds TimeToSend(std::uint64_t bytes, const ServerLimits& li
   const std::uint64_t rate = std::max<std::uint64_t>(limits.minSendBytesPerSecond, 1);
   return limits.sendGrace + std::chrono::milliseconds(bytes * 1000 / rate);
 }
+
+// What is still to go of the reply: the rest of the header (and in-memory body), then of the file.
+std::uint64_t BytesLeft(const Connection& c) {
+  return (c.out.size() - c.outSent) + (c.file ? c.fileEnd - static_cast<std::uint64_t>(c.fileOffset) : 0);
+}
 }  // namespace
 
 void Worker::StartSending(Connection& c) {
@@ -1066,8 +1068,7 @@ void Worker::StartSending(Connection& c) {
   }
   c.state = ConnState::kSendingHeader;
   SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
-  const std::uint64_t total = c.out.size() + (c.file ? c.fileEnd - static_cast<std::uint64_t>(c.fileOffset) : 0);
-  SetSendDeadline(c, Clock::now() + TimeToSend(total, shared_.limits));
+  SetSendDeadline(c, Clock::now() + TimeToSend(BytesLeft(c), shared_.limits));
   ContinueSending(c);
 }
 
@@ -1114,8 +1115,7 @@ void Worker::ContinueSending(Connection& c) {
   if (progressed) {
     SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
     // What is left must go at the slowest rate allowed; a deadline only ever comes closer.
-    const std::uint64_t left = (c.out.size() - c.outSent) + (c.file ? c.fileEnd - static_cast<std::uint64_t>(c.fileOffset) : 0);
-    SetSendDeadline(c, std::min(c.sendDeadline, Clock::now() + TimeToSend(left, shared_.limits)));
+    SetSendDeadline(c, std::min(c.sendDeadline, Clock::now() + TimeToSend(BytesLeft(c), shared_.limits)));
   }
   // Not EPOLLRDHUP while sending: a client that half-closed would wake the loop without end.
   Watch(c, EPOLLOUT);
@@ -1338,9 +1338,7 @@ Status TWebServer::Impl::OpenListening(int port) {
   if (listenAddress.empty()) {
     const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (probe < 0) {
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        return Status::Failure(ErrnoText("socket"));
-      }
+      if (OutOfResources(errno)) return Status::Failure(ErrnoText("socket"));
       ipv6 = false;
     } else {
       ::close(probe);

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "browser/layer.h"
+#include "browser/served_layers.h"
 #include "raw_client.h"
 #include "server/page_charset.h"
 #include "server/web_server.h"
+#include "test_folder.h"
 
 namespace kvizor::server {
 namespace {
@@ -50,22 +52,13 @@ TEST(DefaultPageCharset, OwnDeclarationUtf8OrTheProgramsCodePage) {
 class BrowserReachTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("kvizor-reach-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = testing::FreshTestFolder("reach");
     fs::create_directories(root_ / "Images");
     server_.SetServedFolder(root_.string());
     server_.SetListenAddress("127.0.0.1");
     server_.SetWorkerCount(2);
     // Wired as the program wires it.
-    PageLayer layer;
-    layer.wanted = [](std::string_view ua) { return !browser::IsInternetExplorer(ua); };
-    layer.insertAt = [](std::string_view start) { return browser::LayerInsertOffset(start); };
-    layer.element = browser::LayerReferenceElement();
-    layer.reservedName = browser::LayerPath().substr(1);
-    layer.reservedBody = std::string(browser::LayerSource());
-    layer.reservedType = std::string(browser::kLayerContentType);
-    server_.SetPageLayer(layer);
+    server_.SetPageLayer(browser::ServedPageLayer());
   }
   void TearDown() override {
     server_.StopListening();

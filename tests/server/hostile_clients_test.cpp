@@ -22,6 +22,7 @@
 
 #include "raw_client.h"
 #include "server/web_server.h"
+#include "test_folder.h"
 
 namespace kvizor::server {
 namespace {
@@ -90,9 +91,7 @@ long ResidentKiB() {
 class HostileClientsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("kvizor-hostile-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = testing::FreshTestFolder("hostile");
     fs::create_directories(root_);
     std::ofstream(root_ / "index.htm", std::ios::binary) << "<html>\r\n<head>\r\n</head>\r\n</html>\r\n";
     server_.SetServedFolder(root_.string());

@@ -12,9 +12,11 @@
 
 #include "browser/layer.h"
 #include "browser/results_layer.h"
+#include "browser/served_layers.h"
 #include "raw_client.h"
 #include "server/results_journal.h"
 #include "server/web_server.h"
+#include "test_folder.h"
 
 namespace kvizor::server {
 namespace {
@@ -38,23 +40,14 @@ std::string StatusOf(const testing::Received& r) { return r.bytes.substr(0, r.by
 class ResultsPostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("kvizor-results-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = testing::FreshTestFolder("results");
     fs::create_directories(root_ / "site");
     std::ofstream(root_ / "site" / "index.htm", std::ios::binary) << "<html>\r\n<head>\r\n</head>\r\n</html>\r\n";
     server_.SetServedFolder((root_ / "site").string());
     server_.SetListenAddress("127.0.0.1");
     server_.SetWorkerCount(2);
     // Wired as the program wires it.
-    PageLayer layer;
-    layer.wanted = [](std::string_view ua) { return !browser::IsInternetExplorer(ua); };
-    layer.insertAt = [](std::string_view page) { return browser::LayerInsertOffset(page); };
-    layer.element = browser::LayerReferenceElement();
-    layer.reservedName = browser::LayerPath().substr(1);
-    layer.reservedBody = std::string(browser::LayerSource());
-    layer.reservedType = std::string(browser::kLayerContentType);
-    server_.SetPageLayer(std::move(layer));
+    server_.SetPageLayer(browser::ServedPageLayer());
     ServerEvents events;
     events.resultReceived = [this](const ReceivedResult& r) {
       std::lock_guard lock(mutex_);
@@ -70,12 +63,8 @@ class ResultsPostTest : public ::testing::Test {
   void CollectResults() {
     auto journal = ResultsJournal::Open(JournalPath());
     ASSERT_TRUE(journal.ok());
-    ResultsCollection results;
+    ResultsCollection results = browser::ServedResultsScript();
     results.journal = std::move(journal.value());
-    results.element = browser::ResultsReferenceElement();
-    results.reservedName = browser::ResultsLayerPath().substr(1);
-    results.reservedBody = std::string(browser::ResultsLayerSource());
-    results.reservedType = std::string(browser::kLayerContentType);
     results.hostName = [](const std::string& address) { return address == "127.0.0.1" ? "pupil-pc" : ""; };
     server_.SetResultsJournal(std::move(results));
   }

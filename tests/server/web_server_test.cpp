@@ -17,6 +17,7 @@
 #include "raw_client.h"
 #include "server/host_names.h"
 #include "server/server_panel.h"
+#include "test_folder.h"
 
 namespace kvizor::server {
 namespace {
@@ -42,9 +43,7 @@ const std::string kHtml = "text/html; charset=windows-1251";
 class WebServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("kvizor-web-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = testing::FreshTestFolder("web");
     fs::create_directories(root_ / "site" / "Images");
     fs::create_directories(root_ / "outside");
     Write("site/index.htm", "<html>\r\n<head>\r\n</head>\r\n</html>\r\n");
