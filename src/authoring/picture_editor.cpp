@@ -46,7 +46,7 @@ PictureEditor::PictureEditor(TestDocument& doc, const FontCatalog& fonts, GlyphM
                              PictureEditorHost& host, CommandHistory* history)
     : doc_(doc), fonts_(fonts), measurer_(measurer), host_(host), history_(history) {}
 
-const TestLine* PictureEditor::LineAt(int questionIndex, int line) const {
+TestLine* PictureEditor::LineAt(int questionIndex, int line) const {
   if (questionIndex < 0 || questionIndex >= doc_.SlotCount() || line < 0 || line >= kLinesPerQuestion) return nullptr;
   return &doc_.Questions[static_cast<std::size_t>(questionIndex)].Lines[static_cast<std::size_t>(line)];
 }
@@ -79,8 +79,9 @@ bool PictureEditor::RefuseZoom(TestLine& line) {
 }
 
 int PictureEditor::LayoutLine(int questionIndex, int lineIndex, int y0) {
-  if (!LineAt(questionIndex, lineIndex)) return y0;
-  TestLine& line = doc_.Questions[static_cast<std::size_t>(questionIndex)].Lines[static_cast<std::size_t>(lineIndex)];
+  TestLine* found = LineAt(questionIndex, lineIndex);
+  if (!found) return y0;
+  TestLine& line = *found;
   if (layout_.questionIndex != questionIndex) {
     layout_ = QuestionLayout{};
     layout_.questionIndex = questionIndex;
@@ -163,7 +164,6 @@ int PictureEditor::LayoutLine(int questionIndex, int lineIndex, int y0) {
         F = 0;
         y += H;
         rowFirst = next;
-        avail = clientWidth_;
       }
       next += n;
       avail = clientWidth_;
@@ -425,8 +425,9 @@ void PictureEditor::Release(int x, int y) {
 
 void PictureEditor::Exchange(int lineIndex, int from, int to) {
   const int q = layout_.questionIndex;
-  if (!LineAt(q, lineIndex)) return;
-  TestLine& line = doc_.Questions[static_cast<std::size_t>(q)].Lines[static_cast<std::size_t>(lineIndex)];
+  TestLine* found = LineAt(q, lineIndex);
+  if (!found) return;
+  TestLine& line = *found;
   const int size = static_cast<int>(line.Pictures.size());
   if (from < 0 || to < 0 || from >= size || to >= size) return;
   if (from != to) {
@@ -449,8 +450,9 @@ void PictureEditor::FinishResize() {
   resizing_ = false;
   const int q = layout_.questionIndex;
   const int lineIndex = doc_.SelectedLine;
-  if (!LineAt(q, lineIndex) || selectedPicture_ < 0) return;
-  TestLine& line = doc_.Questions[static_cast<std::size_t>(q)].Lines[static_cast<std::size_t>(lineIndex)];
+  TestLine* found = LineAt(q, lineIndex);
+  if (!found || selectedPicture_ < 0) return;
+  TestLine& line = *found;
   const std::size_t slotIndex = static_cast<std::size_t>(selectedPicture_ / 2);
   if (slotIndex >= line.Pictures.size()) return;
   PictureSlot slot = line.Pictures[slotIndex];
