@@ -120,8 +120,6 @@ class PictureEditor {
   void ChangedByHistory(int questionIndex);
 
  private:
-  // The line of the document, or null when the question or the line is not there.
-  TestLine* LineAt(int questionIndex, int line) const;
   bool LaidOut(int questionIndex, int line) const;
   void SetClientWidth(int width);
   // The word at `first` of a line widens the window past the zoom limit: steps the line's size back.

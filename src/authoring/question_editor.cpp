@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "authoring/line_change.h"
 #include "authoring/text_change.h"
 #include "document/cp1251.h"
 #include "document/fonts.h"
@@ -193,8 +194,9 @@ void QuestionEditor::ShowCorrectAnswer() {
 }
 
 void QuestionEditor::ClearLine(int line, int questionIndex) {
-  if (!ValidLine(line) || questionIndex < 0 || questionIndex >= doc_.SlotCount()) return;
-  TestLine& target = doc_.Questions[Index(questionIndex)].Lines[Index(line)];
+  TestLine* found = LineOf(doc_, questionIndex, line);
+  if (!found) return;
+  TestLine& target = *found;
   // Characters go from the back and slots from wherever the caret says; either way both lists end empty.
   target.Text.clear();
   target.Pictures.clear();
