@@ -209,7 +209,7 @@ bool ProjectController::SetVariants(bool on) {
 
 CommandOutcome ProjectController::CreateProject() {
   if (doc_.LoadedFromFile) {
-    TakeLoadedProject();
+    EnterProjectFolder(true);
     return CommandOutcome::Done;
   }
   if (projectOpen_) return CommandOutcome::Unavailable;
@@ -217,25 +217,18 @@ CommandOutcome ProjectController::CreateProject() {
     windows_.dialogs.ShowMessage(NameProblemMessage(problem));
     return CommandOutcome::Refused;
   }
-  currentFolder_ = CreateProjectFolder(currentFolder_, doc_.NameProject);
-  doc_.ProjectFolder = currentFolder_;
-  projectOpen_ = true;
-  windows_.pictures.SetPictureCommandsEnabled(true);
-  windows_.settings.SetBackgroundCommandsEnabled(true);
-  windows_.settings.ShowCurrentFolder(currentFolder_);
-  windows_.settings.SetProjectFieldsLocked(true);
-  SetCaptionToName();
-  ShowSaveCommands(true, doc_.CBVariant);
+  doc_.ProjectFolder = CreateProjectFolder(currentFolder_, doc_.NameProject);
+  EnterProjectFolder(false);
   return CommandOutcome::Done;
 }
 
-void ProjectController::TakeLoadedProject() {
+void ProjectController::EnterProjectFolder(bool showName) {
   currentFolder_ = doc_.ProjectFolder;
   projectOpen_ = true;
   windows_.pictures.SetPictureCommandsEnabled(true);
   windows_.settings.SetBackgroundCommandsEnabled(true);
   windows_.settings.ShowCurrentFolder(currentFolder_);
-  windows_.settings.ShowProjectName(doc_.NameProject);
+  if (showName) windows_.settings.ShowProjectName(doc_.NameProject);
   windows_.settings.SetProjectFieldsLocked(true);
   SetCaptionToName();
   ShowSaveCommands(true, doc_.CBVariant);
@@ -409,7 +402,7 @@ bool ProjectController::OpenProject(const std::string& pathUtf8) {
   const bool loaded = LoadProjectFile(path, doc_, fonts_, reporter, &texts_, options).ok();
   rememberedPagePath_ = PagePathOf(path);
   if (loaded) {
-    TakeLoadedProject();
+    EnterProjectFolder(true);
     windows_.server.MatchServerInsertToOpen();
     windows_.main.DocumentReplaced();
     windows_.script.ScriptTextsChanged();

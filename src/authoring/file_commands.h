@@ -182,7 +182,9 @@ class ProjectController : private ResetListener {
   void SetCaptionToName();
   void ShowSaveCommands(bool save, bool saveAs);
   void CloseProject();  // the document no longer belongs to a folder
-  void TakeLoadedProject();
+  // The project folder `ProjectFolder` becomes the open project's; a loaded project's name is shown too,
+  // a typed one already stands in its field.
+  void EnterProjectFolder(bool showName);
   ProgressFn Progress();
   // Asks the save question when a project is open and saves on Yes. Done when the caller may go on.
   CommandOutcome AskAndSave(bool withCancel);

@@ -11,12 +11,19 @@ namespace {
 constexpr int kUpDownSteps = 7;
 constexpr int kScriptFontShift = 3;  // Kazakh lines use the fonts three places further down the list
 
+// The questions a switch converts: 1..VoprMax, only question 1 when there is none.
 int ConvertedSlots(const TestDocument& doc) { return std::min(std::max(doc.VoprMax, 1), doc.SlotCount()); }
 
-void ShiftFonts(TestDocument& doc, int slots, int delta) {
+// Sets the mode and moves every stored font index of the first `slots` questions by three places, down for
+// Russian and up for Kazakh. Only a switch away from the mode in force moves them, so they never shift twice.
+bool SwitchFonts(TestDocument& doc, ScriptFontMode mode, int slots) {
+  if (doc.ScriptFont == mode) return false;
+  doc.ScriptFont = mode;
+  const int delta = mode == ScriptFontMode::Kazakh ? kScriptFontShift : -kScriptFontShift;
   slots = std::min(slots, doc.SlotCount());
   for (int q = 0; q < slots; ++q)
     for (TestLine& line : doc.Questions[static_cast<std::size_t>(q)].Lines) line.Format.Shrift += delta;
+  return true;
 }
 
 // "Times New Roman" / "TimesKaz": the font the single-page tests name in each mode.
@@ -30,15 +37,11 @@ class ScriptFontCommand : public UndoCommand {
       : doc_(doc), to_(to), slots_(slots), applied_(std::move(applied)) {}
   void Undo() override { Apply(to_ == ScriptFontMode::Kazakh ? ScriptFontMode::Russian : ScriptFontMode::Kazakh); }
   void Redo() override { Apply(to_); }
-  // Only a switch away from the mode in force moves the fonts: the step never shifts them twice.
   std::string Caption() const override { return Win("Шрифт скрипта"); }
 
  private:
   void Apply(ScriptFontMode mode) {
-    if (doc_.ScriptFont == mode) return;
-    doc_.ScriptFont = mode;
-    ShiftFonts(doc_, slots_, mode == ScriptFontMode::Kazakh ? kScriptFontShift : -kScriptFontShift);
-    if (applied_) applied_();
+    if (SwitchFonts(doc_, mode, slots_) && applied_) applied_();
   }
   TestDocument& doc_;
   ScriptFontMode to_;
@@ -50,13 +53,6 @@ class ScriptFontCommand : public UndoCommand {
 const std::string& RazmerOfUpDown(int position) {
   if (position >= 1 && position <= kUpDownSteps) return RazmerOfStep(position);
   return RazmerOfStep(2);
-}
-
-bool ApplyScriptFont(TestDocument& doc, ScriptFontMode mode) {
-  if (doc.ScriptFont == mode) return false;
-  doc.ScriptFont = mode;
-  ShiftFonts(doc, ConvertedSlots(doc), mode == ScriptFontMode::Kazakh ? kScriptFontShift : -kScriptFontShift);
-  return true;
 }
 
 FormatControls::FormatControls(TestDocument& doc, const FontCatalog& fonts, PictureEditor& editor,
@@ -144,7 +140,7 @@ void FormatControls::SetBackgroundMarker(bool enabled, int index) {
 
 void FormatControls::SwitchScriptFont(ScriptFontMode mode) {
   const int slots = ConvertedSlots(doc_);
-  if (!ApplyScriptFont(doc_, mode)) return;
+  if (!SwitchFonts(doc_, mode, slots)) return;
   auto applied = [this] {
     state_.scriptFont = doc_.ScriptFont;
     state_.shriftText = ScriptFontFieldText(doc_.ScriptFont);

@@ -87,8 +87,4 @@ class FormatControls {
   BackgroundColourListener backgroundListener_;
 };
 
-// Moves every stored font index of questions 1..VoprMax (only question 1 when there is none) by 3, down for
-// Russian and up for Kazakh, and sets the mode. Returns false when the mode is already in force.
-bool ApplyScriptFont(TestDocument& doc, ScriptFontMode mode);
-
 }  // namespace kvizor::authoring

@@ -1,15 +1,13 @@
 #include "authoring/glyph_format.h"
 
-#include <charconv>
+#include "document/text_util.h"
 
 namespace kvizor::authoring {
 
 int GlyphPointSize(const std::string& razmer) {
-  int points = 0;
-  const char* end = razmer.data() + razmer.size();
-  auto [ptr, ec] = std::from_chars(razmer.data(), end, points);
   // A damaged size must not make a glyph vanish or fill the screen: it draws as the default size.
-  if (ec != std::errc() || ptr != end || points <= 0 || points > 1000) points = 10;
+  int points = ParseWholeNumber(razmer).value_or(0);
+  if (points <= 0 || points > 1000) points = 10;
   return points * 10 / 13;
 }
 

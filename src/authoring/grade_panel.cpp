@@ -6,9 +6,7 @@
 
 namespace kvizor::authoring {
 
-GradePanel::GradePanel(GradeScale& grades, int barWidth) : grades_(grades), barWidth_(barWidth) {
-  for (std::size_t i = 0; i < labels_.size(); ++i) labels_[i].caption = "0";
-}
+GradePanel::GradePanel(GradeScale& grades, int barWidth) : grades_(grades), barWidth_(barWidth) {}
 
 void GradePanel::BoundariesToWidths() {
   const auto p = BoundariesOf(grades_);

@@ -17,7 +17,7 @@ constexpr int kCurrentPictureOffset = 5;
 
 struct BoundaryLabel {
   int divider = 0;      // where the divider stands, from the bar's left edge
-  std::string caption;  // Windows-1251, see BoundaryCaption
+  std::string caption = "0";  // Windows-1251, see BoundaryCaption
 };
 
 class GradePanel {

@@ -32,8 +32,8 @@ std::string KeyPhraseSelector::InitialMessage() { return Win("Текст тем�
 void KeyPhraseSelector::Moved(int position) {
   // The up-down cannot wrap by itself: one step past either end of the cycle comes back here as 0 or as
   // one past the last phrase, and is turned round. Without variants the index page title is never shown.
-  if ((position >= 6 && variants_) || (position >= 5 && !variants_)) position = 1;
-  if (position <= 0) position = variants_ ? 5 : 4;
+  if (position >= Maximum()) position = 1;
+  if (position <= 0) position = Maximum() - 1;
   position_ = position;
   front_ = static_cast<KeyPhrase>(position - 1);
   message_ = KeyPhraseMessage(front_);

@@ -1,6 +1,17 @@
 #include "authoring/line_change.h"
 
+#include <utility>
+
 namespace kvizor::authoring {
+
+const TestLine* LineOf(const TestDocument& doc, int questionIndex, int line) {
+  if (questionIndex < 0 || questionIndex >= doc.SlotCount() || line < 0 || line >= kLinesPerQuestion) return nullptr;
+  return &doc.Questions[static_cast<std::size_t>(questionIndex)].Lines[static_cast<std::size_t>(line)];
+}
+
+TestLine* LineOf(TestDocument& doc, int questionIndex, int line) {
+  return const_cast<TestLine*>(LineOf(std::as_const(doc), questionIndex, line));
+}
 
 LineState CaptureLine(const TestDocument& doc, int questionIndex, int line) {
   const TestLine& l = doc.Questions[static_cast<std::size_t>(questionIndex)].Lines[static_cast<std::size_t>(line)];
@@ -13,11 +24,7 @@ LineStateCommand::LineStateCommand(TestDocument& doc, std::string caption, std::
       applied_(std::move(applied)) {}
 
 void LineStateCommand::Apply(const std::vector<LineState>& from, const std::vector<LineState>& to) {
-  auto lineOf = [this](const LineState& s) -> TestLine* {
-    if (s.questionIndex < 0 || s.questionIndex >= doc_.SlotCount() || s.line < 0 || s.line >= kLinesPerQuestion)
-      return nullptr;
-    return &doc_.Questions[static_cast<std::size_t>(s.questionIndex)].Lines[static_cast<std::size_t>(s.line)];
-  };
+  auto lineOf = [this](const LineState& s) { return LineOf(doc_, s.questionIndex, s.line); };
   for (const LineState& s : from) {
     const TestLine* line = lineOf(s);
     if (!line || !(line->Format == s.format)) return;

@@ -20,6 +20,11 @@ struct LineState {
   SlotList pictures;
 };
 
+// Line `line` of question `questionIndex` (from 0), or null when the document holds no such line: a step
+// or a layout may outlive the question it was made for.
+TestLine* LineOf(TestDocument& doc, int questionIndex, int line);
+const TestLine* LineOf(const TestDocument& doc, int questionIndex, int line);
+
 LineState CaptureLine(const TestDocument& doc, int questionIndex, int line);
 
 class LineStateCommand : public UndoCommand {

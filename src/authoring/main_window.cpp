@@ -3,6 +3,13 @@
 #include "document/cp1251.h"
 
 namespace kvizor::authoring {
+namespace {
+// The status line while no line or picture is selected: at start and after the document was replaced.
+const std::string& NothingSelectedStatus() {
+  static const std::string text = Win("Объекты не выбраны.");
+  return text;
+}
+}  // namespace
 
 bool IsVbscriptSystem(PageSystem system) {
   return system == PageSystem::RBSystem1 || system == PageSystem::RBSystem2;
@@ -14,7 +21,7 @@ PageOptionEnabling EnablingFor(PageSystem system) {
 }
 
 MainWindowModel::MainWindowModel(TestDocument& doc, const WindowSet& windows) : doc_(doc), windows_(windows) {
-  view_.statusText = Win("Объекты не выбраны.");
+  view_.statusText = NothingSelectedStatus();
   view_.caption = "KVIZOR";
   view_.navigatorPosition = doc_.VoprTek;
   view_.options = EnablingFor(doc_.Output.System);
@@ -310,7 +317,7 @@ void MainWindowModel::DocumentReplaced() {
     view_.options.cbIndicator = false;
     view_.options.cbWordWrap = false;
   }
-  view_.statusText = Win("Объекты не выбраны.");
+  view_.statusText = NothingSelectedStatus();
   if (windows_.layout) windows_.layout->DocumentReplaced();
   if (windows_.format) {
     windows_.format->DocumentReplaced();

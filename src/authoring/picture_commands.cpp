@@ -36,16 +36,22 @@ void PictureCommands::Relayout() {
   editor_.LayoutQuestion(doc_.VoprTek);
 }
 
+std::size_t PictureCommands::SelectedSlotIndex() const {
+  return static_cast<std::size_t>(editor_.SelectedPicture() / 2);
+}
+
+void PictureCommands::StoreSlot(int line, std::size_t slot, PictureSlot value, const std::string& caption) {
+  const LineState before = CaptureLine(doc_, doc_.VoprTek - 1, line);
+  SetSlot(doc_.Current().Lines[static_cast<std::size_t>(line)], slot, std::move(value));
+  PushLineChange(history_, doc_, caption, before, [this](int question) { editor_.ChangedByHistory(question); });
+}
+
 bool PictureCommands::PutIntoFirstSlot(const PicturePtr& picture) {
   const int line = doc_.SelectedLine;
   if (line < 0 || line >= kLinesPerQuestion || !picture || picture->pixels.empty()) return false;
-  TestLine& target = doc_.Current().Lines[static_cast<std::size_t>(line)];
-  if (target.Pictures.empty()) return false;  // a line without characters cannot take a picture
-  const int q = doc_.VoprTek - 1;
-  const LineState before = CaptureLine(doc_, q, line);
-  SetSlot(target, 0, PictureSlot{picture, picture->pixels.width, picture->pixels.height});
-  PushLineChange(history_, doc_, Win("Вставка рисунка"), before,
-                 [this](int question) { editor_.ChangedByHistory(question); });
+  // A line without characters cannot take a picture.
+  if (doc_.Current().Lines[static_cast<std::size_t>(line)].Pictures.empty()) return false;
+  StoreSlot(line, 0, PictureSlot{picture, picture->pixels.width, picture->pixels.height}, Win("Вставка рисунка"));
   view_.ShowPreview(picture);
   view_.SetRestoreDeleteEnabled(true);
   Relayout();
@@ -69,15 +75,9 @@ void PictureCommands::Delete() {
     Fail(DeleteFailedStatus());
     return;
   }
-  const int q = doc_.VoprTek - 1;
-  const int line = doc_.SelectedLine;
-  const std::size_t slot = static_cast<std::size_t>(editor_.SelectedPicture() / 2);
-  const LineState before = CaptureLine(doc_, q, line);
   // The picture's file stays on disk until the next save: the saved project and page still show it, and
   // they stay whole if the teacher leaves without saving. The save removes the file of an emptied slot.
-  SetSlot(doc_.Current().Lines[static_cast<std::size_t>(line)], slot, PictureSlot{});
-  PushLineChange(history_, doc_, Win("Удаление рисунка"), before,
-                 [this](int question) { editor_.ChangedByHistory(question); });
+  StoreSlot(doc_.SelectedLine, SelectedSlotIndex(), PictureSlot{}, Win("Удаление рисунка"));
   view_.ShowPreview(nullptr);
   editor_.ClearPictureSelection();
   Relayout();
@@ -91,16 +91,10 @@ void PictureCommands::Restore() {
     Fail(RestoreFailedStatus());
     return;
   }
-  const int q = doc_.VoprTek - 1;
-  const int line = doc_.SelectedLine;
-  const std::size_t slot = static_cast<std::size_t>(editor_.SelectedPicture() / 2);
-  const LineState before = CaptureLine(doc_, q, line);
   PictureSlot restored = *selected;
   restored.Width = restored.Bitmap->pixels.width;
   restored.Height = restored.Bitmap->pixels.height;
-  SetSlot(doc_.Current().Lines[static_cast<std::size_t>(line)], slot, restored);
-  PushLineChange(history_, doc_, Win("Размер рисунка"), before,
-                 [this](int question) { editor_.ChangedByHistory(question); });
+  StoreSlot(doc_.SelectedLine, SelectedSlotIndex(), std::move(restored), Win("Размер рисунка"));
   editor_.ClearPictureSelection();
   Relayout();
   if (doc_.Background.PicturePresent) view_.PaintBackground();

@@ -45,6 +45,9 @@ class PictureCommands {
  private:
   // Puts a picture before the first character of the selected line; false when there is no such slot.
   bool PutIntoFirstSlot(const PicturePtr& picture);
+  // Stores `value` into slot `slot` of line `line` of the current question as one undo step.
+  void StoreSlot(int line, std::size_t slot, PictureSlot value, const std::string& captionCp1251);
+  std::size_t SelectedSlotIndex() const;
   void Fail(const std::string& status);
   void Relayout();
 

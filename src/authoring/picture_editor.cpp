@@ -46,13 +46,8 @@ PictureEditor::PictureEditor(TestDocument& doc, const FontCatalog& fonts, GlyphM
                              PictureEditorHost& host, CommandHistory* history)
     : doc_(doc), fonts_(fonts), measurer_(measurer), host_(host), history_(history) {}
 
-const TestLine* PictureEditor::LineAt(int questionIndex, int line) const {
-  if (questionIndex < 0 || questionIndex >= doc_.SlotCount() || line < 0 || line >= kLinesPerQuestion) return nullptr;
-  return &doc_.Questions[static_cast<std::size_t>(questionIndex)].Lines[static_cast<std::size_t>(line)];
-}
-
 bool PictureEditor::LaidOut(int questionIndex, int line) const {
-  const TestLine* l = LineAt(questionIndex, line);
+  const TestLine* l = LineOf(doc_, questionIndex, line);
   if (!l || layout_.questionIndex != questionIndex) return false;
   const auto& items = layout_.lines[static_cast<std::size_t>(line)].items;
   if (items.size() != 2 * l->Text.size()) return false;
@@ -79,8 +74,9 @@ bool PictureEditor::RefuseZoom(TestLine& line) {
 }
 
 int PictureEditor::LayoutLine(int questionIndex, int lineIndex, int y0) {
-  if (!LineAt(questionIndex, lineIndex)) return y0;
-  TestLine& line = doc_.Questions[static_cast<std::size_t>(questionIndex)].Lines[static_cast<std::size_t>(lineIndex)];
+  TestLine* found = LineOf(doc_, questionIndex, lineIndex);
+  if (!found) return y0;
+  TestLine& line = *found;
   if (layout_.questionIndex != questionIndex) {
     layout_ = QuestionLayout{};
     layout_.questionIndex = questionIndex;
@@ -163,7 +159,6 @@ int PictureEditor::LayoutLine(int questionIndex, int lineIndex, int y0) {
         F = 0;
         y += H;
         rowFirst = next;
-        avail = clientWidth_;
       }
       next += n;
       avail = clientWidth_;
@@ -274,7 +269,7 @@ void PictureEditor::Forget() {
 
 const PictureSlot* PictureEditor::SelectedSlot() const {
   if (selectedPicture_ < 0) return nullptr;
-  const TestLine* line = LineAt(layout_.questionIndex, doc_.SelectedLine);
+  const TestLine* line = LineOf(doc_, layout_.questionIndex, doc_.SelectedLine);
   const std::size_t slot = static_cast<std::size_t>(selectedPicture_ / 2);
   if (!line || slot >= line->Pictures.size() || !line->Pictures[slot].HasPicture()) return nullptr;
   return &line->Pictures[slot];
@@ -322,7 +317,7 @@ void PictureEditor::HideMarkers() {
 }
 
 void PictureEditor::SelectPicture(int line, int slot) {
-  if (!LineAt(doc_.VoprTek - 1, line)) return;
+  if (!LineOf(doc_, doc_.VoprTek - 1, line)) return;
   doc_.SelectedLine = line;
   selectedPicture_ = 2 * slot;
   if (SelectedSlot()) PlaceMarkers();
@@ -359,7 +354,7 @@ void PictureEditor::Press(int x, int y, MouseButton button) {
     case Hit::Kind::Picture: {
       doc_.SelectedLine = hit.line;
       selectedPicture_ = hit.index;
-      const PictureSlot& slot = LineAt(q, hit.line)->Pictures[static_cast<std::size_t>(hit.index / 2)];
+      const PictureSlot& slot = LineOf(doc_, q, hit.line)->Pictures[static_cast<std::size_t>(hit.index / 2)];
       host_.PictureSelected(slot, button == MouseButton::Left);
       PlaceMarkers();
       host_.ShowStatus(PictureSelectedStatus(hit.line));
@@ -425,8 +420,9 @@ void PictureEditor::Release(int x, int y) {
 
 void PictureEditor::Exchange(int lineIndex, int from, int to) {
   const int q = layout_.questionIndex;
-  if (!LineAt(q, lineIndex)) return;
-  TestLine& line = doc_.Questions[static_cast<std::size_t>(q)].Lines[static_cast<std::size_t>(lineIndex)];
+  TestLine* found = LineOf(doc_, q, lineIndex);
+  if (!found) return;
+  TestLine& line = *found;
   const int size = static_cast<int>(line.Pictures.size());
   if (from < 0 || to < 0 || from >= size || to >= size) return;
   if (from != to) {
@@ -449,8 +445,9 @@ void PictureEditor::FinishResize() {
   resizing_ = false;
   const int q = layout_.questionIndex;
   const int lineIndex = doc_.SelectedLine;
-  if (!LineAt(q, lineIndex) || selectedPicture_ < 0) return;
-  TestLine& line = doc_.Questions[static_cast<std::size_t>(q)].Lines[static_cast<std::size_t>(lineIndex)];
+  TestLine* found = LineOf(doc_, q, lineIndex);
+  if (!found || selectedPicture_ < 0) return;
+  TestLine& line = *found;
   const std::size_t slotIndex = static_cast<std::size_t>(selectedPicture_ / 2);
   if (slotIndex >= line.Pictures.size()) return;
   PictureSlot slot = line.Pictures[slotIndex];

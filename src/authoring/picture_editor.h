@@ -120,7 +120,6 @@ class PictureEditor {
   void ChangedByHistory(int questionIndex);
 
  private:
-  const TestLine* LineAt(int questionIndex, int line) const;
   bool LaidOut(int questionIndex, int line) const;
   void SetClientWidth(int width);
   // The word at `first` of a line widens the window past the zoom limit: steps the line's size back.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "authoring/line_change.h"
 #include "document/cp1251.h"
 
 namespace kvizor::authoring {
@@ -52,9 +53,8 @@ LineEditCommand::LineEditCommand(TestDocument& doc, QuestionEditListener* listen
 
 TestLine* LineEditCommand::Target(const std::string* expected) {
   // The question may have been deleted since; its steps then have nothing left to act on.
-  if (question_ < 0 || question_ >= doc_.SlotCount() || line_ < 0 || line_ >= kLinesPerQuestion) return nullptr;
-  TestLine* line = &doc_.Questions[static_cast<std::size_t>(question_)].Lines[static_cast<std::size_t>(line_)];
-  return !expected || line->Text == *expected ? line : nullptr;
+  TestLine* line = LineOf(doc_, question_, line_);
+  return line && (!expected || line->Text == *expected) ? line : nullptr;
 }
 
 void LineEditCommand::Undo() {

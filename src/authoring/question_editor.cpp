@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "authoring/line_change.h"
 #include "authoring/text_change.h"
 #include "document/cp1251.h"
 #include "document/fonts.h"
@@ -52,7 +53,7 @@ std::size_t Index(int i) { return static_cast<std::size_t>(i); }
 
 QuestionEditor::QuestionEditor(TestDocument& doc, CommandHistory& history, MainWindowServices& main)
     : doc_(doc), history_(history), main_(main), answerLabel_(AnswerLinesLabel()) {
-  shown_ = std::clamp(doc_.VoprTek - 1, 0, doc_.SlotCount() - 1);
+  shown_ = CurrentIndex();
   fields_[0].enabled = true;
   fields_[0].colour = FieldColour::Window;
   for (MarkState& c : check_) {
@@ -62,9 +63,11 @@ QuestionEditor::QuestionEditor(TestDocument& doc, CommandHistory& history, MainW
   for (int i = 0; i < kLinesPerQuestion; ++i) fields_[Index(i)].lengthTag = LineText(i).size();
 }
 
+int QuestionEditor::CurrentIndex() const { return std::clamp(doc_.VoprTek - 1, 0, doc_.SlotCount() - 1); }
+
 Question& QuestionEditor::ShownQuestionData() {
   // The shown question may have been deleted under the editor; it then shows the current one.
-  if (shown_ < 0 || shown_ >= doc_.SlotCount()) shown_ = std::clamp(doc_.VoprTek - 1, 0, doc_.SlotCount() - 1);
+  if (shown_ < 0 || shown_ >= doc_.SlotCount()) shown_ = CurrentIndex();
   return doc_.Questions[Index(shown_)];
 }
 
@@ -108,6 +111,13 @@ void QuestionEditor::Message(const std::string& text) {
   if (view_) view_->ShowMessage(text);
 }
 
+void QuestionEditor::WriteBack(int line, const std::string& text, std::size_t caret) {
+  if (!view_) return;
+  tracking_ = false;
+  view_->ShowLineText(line, text, caret);
+  tracking_ = true;
+}
+
 // --- operations the main window calls ---
 
 void QuestionEditor::ResetMarks() {
@@ -144,17 +154,13 @@ void QuestionEditor::EnableAnswerLines(int n) {
 }
 
 void QuestionEditor::RaiseQuestionFields() {
-  const int current = std::clamp(doc_.VoprTek - 1, 0, doc_.SlotCount() - 1);
+  const int current = CurrentIndex();
   // Typing in another question is another step, even in a line of the same number.
   if (current != shown_) history_.Seal();
   shown_ = current;
   for (int i = 0; i < kLinesPerQuestion; ++i) {
     fields_[Index(i)].lengthTag = LineText(i).size();
-    if (view_) {
-      tracking_ = false;
-      view_->ShowLineText(i, LineText(i), ShownCaret(i));
-      tracking_ = true;
-    }
+    WriteBack(i, LineText(i), ShownCaret(i));
   }
   Changed();
 }
@@ -188,8 +194,9 @@ void QuestionEditor::ShowCorrectAnswer() {
 }
 
 void QuestionEditor::ClearLine(int line, int questionIndex) {
-  if (!ValidLine(line) || questionIndex < 0 || questionIndex >= doc_.SlotCount()) return;
-  TestLine& target = doc_.Questions[Index(questionIndex)].Lines[Index(line)];
+  TestLine* found = LineOf(doc_, questionIndex, line);
+  if (!found) return;
+  TestLine& target = *found;
   // Characters go from the back and slots from wherever the caret says; either way both lists end empty.
   target.Text.clear();
   target.Pictures.clear();
@@ -197,11 +204,7 @@ void QuestionEditor::ClearLine(int line, int questionIndex) {
   if (Index(questionIndex) < carets_.size()) carets_[Index(questionIndex)][Index(line)] = 0;
   if (questionIndex != shown_) return;
   fields_[Index(line)].lengthTag = 0;
-  if (view_) {
-    tracking_ = false;
-    view_->ShowLineText(line, target.Text, 0);
-    tracking_ = true;
-  }
+  WriteBack(line, target.Text, 0);
 }
 
 void QuestionEditor::DocumentReplaced() {
@@ -249,12 +252,8 @@ void QuestionEditor::EditAllChange(int line, const std::string& text, std::size_
     splices.push_back(Track(line, target.Text + ' '));
     caret_ -= 1;
     caretReading_ = true;
-    if (view_) {
-      tracking_ = false;
-      view_->ShowLineText(line, target.Text, caret_);
-    }
+    WriteBack(line, target.Text, caret_);
   }
-  tracking_ = true;
   caret_ = std::min(caret_, target.Text.size());
   RememberCaret(line, caret_);
 
@@ -269,11 +268,7 @@ void QuestionEditor::EditAllChange(int line, const std::string& text, std::size_
 void QuestionEditor::RefuseCharacters(int line, std::size_t caret) {
   if (!ValidLine(line)) return;
   Message(CharacterRefusedMessage());
-  if (view_) {
-    tracking_ = false;
-    view_->ShowLineText(line, LineText(line), std::min(caret, LineText(line).size()));
-    tracking_ = true;
-  }
+  WriteBack(line, LineText(line), std::min(caret, LineText(line).size()));
 }
 
 // --- keys and mouse ---
@@ -351,7 +346,7 @@ void QuestionEditor::RefuseContextMenu() { Message(ContextMenuRefusedMessage());
 void QuestionEditor::ButtonAllClick(int k) {
   if (!ValidAnswer(k)) return;
   try {
-    const int current = std::clamp(doc_.VoprTek - 1, 0, doc_.SlotCount() - 1);
+    const int current = CurrentIndex();
     Question& q = doc_.Questions[Index(current)];
     AnswerState before{q.VoprKolVariant, q.VoprNomPravOtv, {}};
     bool emptiesText = false;
@@ -435,11 +430,7 @@ void QuestionEditor::LineChanged(int questionIndex, int line, std::size_t caret)
   main_.Marks().lines[Index(line)] = true;
   caret = std::min(caret, text.size());
   RememberCaret(line, caret);
-  if (view_) {
-    tracking_ = false;
-    view_->ShowLineText(line, text, caret);
-    tracking_ = true;
-  }
+  WriteBack(line, text, caret);
 }
 
 void QuestionEditor::AnswersChanged(int questionIndex) {
@@ -449,11 +440,7 @@ void QuestionEditor::AnswersChanged(int questionIndex) {
   for (int i = 0; i < kLinesPerQuestion; ++i) {
     fields_[Index(i)].lengthTag = LineText(i).size();
     main_.Marks().lines[Index(i)] = true;
-    if (view_) {
-      tracking_ = false;
-      view_->ShowLineText(i, LineText(i), ShownCaret(i));
-      tracking_ = true;
-    }
+    WriteBack(i, LineText(i), ShownCaret(i));
   }
   ShowAllMarksOf(q);
 }

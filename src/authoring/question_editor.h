@@ -136,6 +136,8 @@ class QuestionEditor : public QuestionEditorView, private QuestionEditListener {
   void AnswersChanged(int questionIndex) override;
 
   QuestionEditListener* Listener() { return this; }
+  // The index of `VoprTek`, kept inside the document.
+  int CurrentIndex() const;
   Question& ShownQuestionData();
   // One tracked change of the shown question's line: the splice that did it.
   LineSplice Track(int line, const std::string& text);
@@ -143,6 +145,8 @@ class QuestionEditor : public QuestionEditorView, private QuestionEditListener {
   void SetCorrectAnswer(const std::string& correct, const std::string& caption);
   void Changed();
   void Message(const std::string& text);
+  // Writes a text the editor already holds into a field, without tracking it as the teacher's change.
+  void WriteBack(int line, const std::string& text, std::size_t caret);
   void RememberCaret(int line, std::size_t caret);
 
   TestDocument& doc_;

@@ -2,6 +2,7 @@
 
 #include "document/cp1251.h"
 #include "document/file_io.h"
+#include "document/text_util.h"
 #include "interchange/question_import.h"
 
 namespace kvizor::authoring {
@@ -10,12 +11,7 @@ namespace {
 // A question bank far larger than any teacher's is refused before it is read into memory.
 constexpr std::size_t kMaxQuestionFileBytes = std::size_t(256) << 20;
 
-bool EndsWithXml(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
-  return ext == ".xml";
-}
+bool EndsWithXml(const std::string& path) { return LowerAscii(path).ends_with(".xml"); }
 
 // The test's questions before and after the import: undo and redo swap them whole, so the step takes back
 // exactly what it brought, the empty pending question it replaced included.

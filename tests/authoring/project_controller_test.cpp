@@ -21,12 +21,15 @@
 #include "document/packed_code.h"
 #include "document/project_folder.h"
 #include "support/child_process.h"
+#include "folder_snapshot.h"
 #include "test_support.h"
 
 namespace kvizor::authoring {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::HiddenEntries;
+using testing_support::Snapshot;
 using testing_support::ReadFile;
 using testing_support::ScratchFolder;
 using testing_support::WriteFile;
@@ -160,27 +163,6 @@ std::string ProjectFileBytes(const std::string& text, bool variants) {
   std::vector<std::string> lines;
   EXPECT_FALSE(WriteSummaryText(d, kFonts, {}, lines));
   return PackSummaryText(JoinLines(lines));
-}
-
-// Every visible file under a folder, by relative path. Hidden entries are temporary files and keep folders.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  if (!fs::exists(folder)) return files;
-  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->path().filename().string()[0] == '.') {
-      if (it->is_directory()) it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file()) files[fs::relative(it->path(), folder).string()] = ReadFile(it->path().string());
-  }
-  return files;
-}
-
-std::vector<std::string> HiddenEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.path().filename().string()[0] == '.') names.push_back(e.path().string());
-  return names;
 }
 
 class ProjectCommands : public ::testing::Test {

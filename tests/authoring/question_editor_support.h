@@ -25,7 +25,6 @@ class FakeMainWindow : public MainWindowServices {
   void SetCaption(const std::string&) override {}
   bool Closing() const override { return false; }
   void VariantsChanged(bool) override {}
-  void ClearViewButtons() {}
 };
 
 class FakeFields : public QuestionEditorWidgets {

@@ -20,12 +20,15 @@
 #include "document/packed_code.h"
 #include "document/project_folder.h"
 #include "document/save_journal.h"
+#include "folder_snapshot.h"
 #include "test_support.h"
 
 namespace kvizor::authoring {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::HiddenEntries;
+using testing_support::Snapshot;
 using testing_support::ReadFile;
 using testing_support::RecordingReporter;
 using testing_support::ScratchFolder;
@@ -81,26 +84,6 @@ void MakeVersion(TestDocument& doc, char version) {
   if (!b) PutPicture(doc.Questions[1].Lines[1], 2, 2);
   PutPicture(doc.Questions[2].Lines[0], 4, 3);
   if (b) PutPicture(doc.Questions[0].Lines[2], 0, 12);
-}
-
-// Every visible file under a folder, by relative path.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->path().filename().string()[0] == '.') {
-      if (it->is_directory()) it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file()) files[fs::relative(it->path(), folder).string()] = ReadFile(it->path().string());
-  }
-  return files;
-}
-
-std::vector<std::string> HiddenEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.path().filename().string()[0] == '.') names.push_back(e.path().string());
-  return names;
 }
 
 // Fails calls of a save and keeps a model of what has reached the disk: a file's written bytes count

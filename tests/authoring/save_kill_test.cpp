@@ -9,22 +9,23 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "authoring/file_commands.h"
 #include "document/file_io.h"
 #include "document/save_journal.h"
+#include "folder_snapshot.h"
 #include "generator/generation.h"
 
 namespace kvizor::authoring {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::HiddenEntries;
+using testing_support::Snapshot;
 
 const FontCatalog kFonts{};
 constexpr int kQuestions = 200;
@@ -59,32 +60,6 @@ void MakeVersion(TestDocument& doc, char version) {
     if (q % 5 == 0 && !(b && q % 10 == 0)) put(1, 2, 2000 + q);
     if (b && q % 6 == 0) put(2, 0, 3000 + q);
   }
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->path().filename().string()[0] == '.') {
-      if (it->is_directory()) it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file()) files[fs::relative(it->path(), folder).string()] = ReadAll(it->path());
-  }
-  return files;
-}
-
-std::vector<std::string> HiddenEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.path().filename().string()[0] == '.') names.push_back(e.path().string());
-  return names;
 }
 
 // The first change of one kind of file, where the child dies.
