@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "authoring/glyph_format.h"
-#include "document/cp1251.h"
 #include "windows/picture_convert.h"
 #include "windows/qt_glyph_measurer.h"
 

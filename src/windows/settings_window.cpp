@@ -17,17 +17,15 @@
 #include <QTreeView>
 
 
-#include "document/cp1251.h"
 #include "document/fonts.h"
 #include "document/jpeg.h"
 #include "windows/color_grid.h"
 #include "windows/grade_header.h"
+#include "windows/qt_text.h"
 #include "windows/secondary_windows.h"
 
 namespace kvizor::windows {
 namespace {
-
-QString Text(const std::string& cp1251) { return QString::fromStdString(Cp1251ToUtf8(cp1251)); }
 
 QColor PaletteColor(int index) {
   const PaletteColour& c = Palette16(index);
@@ -154,7 +152,7 @@ void TForm2::BuildControls() {
   connect(nameProject_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (!model_->NameProjectEdited(text.toStdString())) {
       const int caret = nameProject_->cursorPosition();
-      nameProject_->setText(Text(doc_.NameProject));
+      nameProject_->setText(Q(doc_.NameProject));
       nameProject_->setCursorPosition(std::min(caret, static_cast<int>(nameProject_->text().size())));
     }
     Render();
@@ -255,10 +253,10 @@ void TForm2::BuildControls() {
   textSection_->setFont(Font(QStringLiteral("Times New Roman"), 16, true));
   textSection_->setToolTip(QStringLiteral("Строка редактирования текста оценок"));
   connect(textSection_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    auto core = Utf8ToCp1251(text.toStdString());
+    auto core = Core(text);
     if (!core) {
       // A character the pages cannot carry: the field goes back to the text the section holds.
-      textSection_->setText(Text(model_->Grades().SectionText(model_->Grades().Current())));
+      textSection_->setText(Q(model_->Grades().SectionText(model_->Grades().Current())));
       return;
     }
     model_->Grades().TextSectionChange(*core);
@@ -289,14 +287,14 @@ void TForm2::BuildControls() {
     RenderGrades();
   });
   auto choose = [this](int section) {
-    textSection_->setText(Text(model_->Grades().SectionClick(section)));
+    textSection_->setText(Q(model_->Grades().SectionClick(section)));
     RenderGrades();
   };
   connect(header_, &QHeaderView::sectionClicked, this, choose);
   connect(header_, &GradeHeader::sectionChosen, this, choose);
   connect(header_, &GradeHeader::sectionTracked, this, [this](int section, int width) {
     if (model_->Grades().SectionTrack(section, width, doc_.VoprMax))
-      textSection_->setText(Text(model_->Grades().SectionText(section)));
+      textSection_->setText(Q(model_->Grades().SectionText(section)));
     RenderGrades();
   });
 }
@@ -384,7 +382,7 @@ void TForm2::Render() {
                                                            : QApplication::palette().color(QPalette::WindowText));
   panel1_->setPalette(panel);
   panelCaption_->setPalette(panel);
-  panelCaption_->setText(Text(authoring::BackgroundCaptionText(m.PanelCaption())));
+  panelCaption_->setText(Q(authoring::BackgroundCaptionText(m.PanelCaption())));
 
   const PicturePtr& picture = m.BackgroundPicture();
   if (picture && !picture->pixels.empty()) {
@@ -416,7 +414,7 @@ void TForm2::RenderGrades() {
   for (int i = 0; i < 4; ++i) {
     QLabel* label = labels_[i];
     const authoring::BoundaryLabel& b = grades.Labels()[static_cast<std::size_t>(i)];
-    label->setText(Text(b.caption));
+    label->setText(Q(b.caption));
     label->adjustSize();
     // Centred over its divider, and never past the window's edges.
     const int left = kGradeBarLeft + b.divider - label->width() / 2;
@@ -465,7 +463,7 @@ void TForm2::PlaceGradePanel() {
 }
 
 void TForm2::ShowProjectName(const std::string& nameCp1251) {
-  if (nameProject_->text() != Text(nameCp1251)) nameProject_->setText(Text(nameCp1251));
+  if (nameProject_->text() != Q(nameCp1251)) nameProject_->setText(Q(nameCp1251));
 }
 
 void TForm2::SetProjectFieldsLocked(bool locked) {
@@ -518,7 +516,7 @@ void TForm2::PageColourChosen(int) { Render(); }
 void TForm2::ScriptFontChanged() {
   // The fixed names stand first in every font list, whatever the machine has installed.
   const int index = doc_.ScriptFont == ScriptFontMode::Russian ? 0 : 3;
-  SetScriptFontName(Text(FontCatalog().FontNameOf(index)));
+  SetScriptFontName(Q(FontCatalog().FontNameOf(index)));
 }
 
 // --- SettingsPeers ---------------------------------------------------------------------------------------
@@ -538,7 +536,7 @@ void TForm2::BackgroundPictureChanged(bool) {
 
 void TForm2::VariantsChanged(bool on) { main_.VariantsChanged(on); }
 
-void TForm2::ShowMessage(const std::string& textCp1251) { Message(Text(textCp1251)); }
+void TForm2::ShowMessage(const std::string& textCp1251) { Message(Q(textCp1251)); }
 
 void TForm2::Message(const QString& text) {
   if (sink_) {
