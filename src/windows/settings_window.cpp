@@ -27,11 +27,6 @@
 namespace kvizor::windows {
 namespace {
 
-QColor PaletteColor(int index) {
-  const PaletteColour& c = Palette16(index);
-  return QColor(c.red, c.green, c.blue);
-}
-
 // Every control carries its name both as object name (tests find it) and as accessible name.
 template <class W>
 W* Named(W* widget, const char* name) {
@@ -376,9 +371,9 @@ void TForm2::Render() {
   colorGrid_->setEnabled(m.ColourGridEnabled());
   colorGrid_->setForegroundIndex(doc_.Background.ColourIndex);
   QPalette panel = panel1_->palette();
-  panel.setColor(QPalette::Window, m.PanelColour() ? PaletteColor(*m.PanelColour())
+  panel.setColor(QPalette::Window, m.PanelColour() ? PaletteQColor(*m.PanelColour())
                                                    : QApplication::palette().color(QPalette::Button));
-  panel.setColor(QPalette::WindowText, m.PanelTextColour() ? PaletteColor(*m.PanelTextColour())
+  panel.setColor(QPalette::WindowText, m.PanelTextColour() ? PaletteQColor(*m.PanelTextColour())
                                                            : QApplication::palette().color(QPalette::WindowText));
   panel1_->setPalette(panel);
   panelCaption_->setPalette(panel);
