@@ -21,6 +21,7 @@
 #include "document/jpeg.h"
 #include "windows/color_grid.h"
 #include "windows/grade_header.h"
+#include "windows/picture_convert.h"
 #include "windows/qt_text.h"
 #include "windows/secondary_windows.h"
 
@@ -93,11 +94,6 @@ PicturePtr ReadPictureFile(const QString& path, QString& error) {
     return nullptr;
   }
   return MakePicture(RasterOf(image));
-}
-
-QPixmap PixmapOf(const RasterImage& raster) {
-  const QImage image(raster.rgb.data(), raster.width, raster.height, raster.width * 3, QImage::Format_RGB888);
-  return QPixmap::fromImage(image.copy());
 }
 
 constexpr QRect kFolderListPlace(96, 58, 201, 103);
@@ -382,7 +378,7 @@ void TForm2::Render() {
   const PicturePtr& picture = m.BackgroundPicture();
   if (picture && !picture->pixels.empty()) {
     const QRect inside = panel1_->contentsRect();
-    QPixmap pixmap = PixmapOf(picture->pixels);
+    QPixmap pixmap = QPixmap::fromImage(ToQImage(picture->pixels));
     // The picture is shown whole: a large one is scaled down to the panel.
     if (pixmap.width() > inside.width() || pixmap.height() > inside.height())
       pixmap = pixmap.scaled(inside.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
