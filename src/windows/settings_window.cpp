@@ -375,20 +375,26 @@ void TForm2::Render() {
   panelCaption_->setPalette(panel);
   panelCaption_->setText(Q(authoring::BackgroundCaptionText(m.PanelCaption())));
 
+  // Every click and keystroke of the window renders it: a picture is converted and scaled only when
+  // another one is to be shown (pictures never change in place).
   const PicturePtr& picture = m.BackgroundPicture();
-  if (picture && !picture->pixels.empty()) {
-    const QRect inside = panel1_->contentsRect();
-    QPixmap pixmap = QPixmap::fromImage(ToQImage(picture->pixels));
-    // The picture is shown whole: a large one is scaled down to the panel.
-    if (pixmap.width() > inside.width() || pixmap.height() > inside.height())
-      pixmap = pixmap.scaled(inside.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    image1_->setPixmap(pixmap);
-    image1_->resize(pixmap.size());
-    image1_->move(inside.x() + (inside.width() - pixmap.width()) / 2, inside.y() + (inside.height() - pixmap.height()) / 2);
-    image1_->show();
-  } else {
-    image1_->clear();
-    image1_->hide();
+  const PicturePtr shown = picture && !picture->pixels.empty() ? picture : nullptr;
+  if (shown != previewed_) {
+    previewed_ = shown;
+    if (shown) {
+      const QRect inside = panel1_->contentsRect();
+      QPixmap pixmap = QPixmap::fromImage(ToQImage(shown->pixels));
+      // The picture is shown whole: a large one is scaled down to the panel.
+      if (pixmap.width() > inside.width() || pixmap.height() > inside.height())
+        pixmap = pixmap.scaled(inside.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      image1_->setPixmap(pixmap);
+      image1_->resize(pixmap.size());
+      image1_->move(inside.x() + (inside.width() - pixmap.width()) / 2, inside.y() + (inside.height() - pixmap.height()) / 2);
+      image1_->show();
+    } else {
+      image1_->clear();
+      image1_->hide();
+    }
   }
 
   openFonBmp_->setEnabled(m.PictureButtonsEnabled());
