@@ -8,12 +8,12 @@
 namespace kvizor::windows {
 namespace {
 constexpr int kCells = kPaletteSize;
+}  // namespace
 
-QColor PaletteColor(int index) {
+QColor PaletteQColor(int index) {
   const PaletteColour& c = Palette16(index);
   return QColor(c.red, c.green, c.blue);
 }
-}  // namespace
 
 ColorGrid::ColorGrid(QWidget* parent) : QWidget(parent) {
   setMinimumSize(kCells * 10, 16);
@@ -70,7 +70,7 @@ void ColorGrid::paintEvent(QPaintEvent*) {
   QPainter p(this);
   for (int i = 0; i < kCells; ++i) {
     const QRect r = cellRect(i).adjusted(1, 1, -1, -1);
-    p.fillRect(r, PaletteColor(i));
+    p.fillRect(r, PaletteQColor(i));
     p.setPen(QColor(128, 128, 128));
     p.drawRect(r.adjusted(0, 0, -1, -1));
   }
@@ -81,7 +81,7 @@ void ColorGrid::paintEvent(QPaintEvent*) {
   p.setFont(f);
   auto mark = [&](int index, const char* text, Qt::Alignment align) {
     const QRect r = cellRect(index).adjusted(2, 1, -2, -1);
-    const QColor c = PaletteColor(index);
+    const QColor c = PaletteQColor(index);
     p.setPen(qGray(c.rgb()) > 110 ? Qt::black : Qt::white);
     p.drawText(r, static_cast<int>(align), QString::fromLatin1(text));
   };

@@ -2,9 +2,13 @@
 // A row of the 16 palette colours with a foreground marker (moved with the left mouse button) and a
 // background marker (moved with the right one, while it is enabled).
 
+#include <QColor>
 #include <QWidget>
 
 namespace kvizor::windows {
+
+// A palette entry (0..15; black for any other index) as the screen paints it.
+QColor PaletteQColor(int index);
 
 class ColorGrid : public QWidget {
   Q_OBJECT

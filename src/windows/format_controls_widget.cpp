@@ -11,13 +11,11 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
-#include "document/cp1251.h"
 #include "windows/color_grid.h"
+#include "windows/qt_text.h"
 
 namespace kvizor::windows {
 namespace {
-QString Text(const std::string& cp1251) { return QString::fromStdString(Cp1251ToUtf8(cp1251)); }
-
 QComboBox* Combo(const char* name, const char* hint, QWidget* parent) {
   auto* c = new QComboBox(parent);
   c->setObjectName(name);
@@ -155,20 +153,20 @@ void FormatControlsWidget::setControls(authoring::FormatControls* controls, Test
 void FormatControlsWidget::setFontList(const std::vector<std::string>& names) {
   const QSignalBlocker block(shrift_);
   shrift_->clear();
-  for (const std::string& n : names) shrift_->addItem(Text(n));
+  for (const std::string& n : names) shrift_->addItem(Q(n));
   shrift_->setEditText(QStringLiteral("Arial"));
 }
 
 void FormatControlsWidget::show(const authoring::FormatControlsState& s) {
-  Select(shrift_, s.shrift, Text(s.shriftText));
+  Select(shrift_, s.shrift, Q(s.shriftText));
   {
     const QSignalBlocker block(shrift_);
-    shrift_->setEditText(Text(s.shriftText));
+    shrift_->setEditText(Q(s.shriftText));
     shrift_->lineEdit()->setCursorPosition(0);
   }
   Select(nachert_, s.nachert, QString());
   Select(vyravniv_, s.vyravniv, QString());
-  razmer_->setText(Text(s.razmer));
+  razmer_->setText(Q(s.razmer));
   {
     const QSignalBlocker block(color_);
     color_->setForegroundIndex(s.colorForeground);

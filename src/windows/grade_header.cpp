@@ -8,7 +8,7 @@
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionHeader>
 
-#include "document/cp1251.h"
+#include "windows/qt_text.h"
 
 namespace kvizor::windows {
 namespace {
@@ -90,7 +90,7 @@ void GradeHeader::Render(const authoring::GradePanel& panel) {
   rendering_ = true;
   current_ = panel.Current();
   for (int i = 0; i < authoring::kGradeSections; ++i) {
-    const QString text = QString::fromStdString(Cp1251ToUtf8(panel.SectionText(i)));
+    const QString text = Q(panel.SectionText(i));
     if (sections_->headerData(i, Qt::Horizontal).toString() != text)
       sections_->setHeaderData(i, Qt::Horizontal, text);
     sections_->setHeaderData(i, Qt::Horizontal, SectionPicture(panel.PictureOf(i)), Qt::DecorationRole);

@@ -11,15 +11,13 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
-#include "document/cp1251.h"
+#include "windows/qt_text.h"
 
 namespace kvizor::windows {
 namespace {
 
 using authoring::EditorKey;
 using authoring::EditorMouseButton;
-
-std::optional<std::string> ToCore(const QString& text) { return Utf8ToCp1251(text.toStdString()); }
 
 EditorKey Classify(QKeyEvent* e) {
   // Insert alone pastes nothing in a line edit, but it is the paste key's other half and is refused too.
@@ -55,7 +53,7 @@ bool Unencodable(const QString& text) {
   if (text.isEmpty()) return false;
   for (QChar c : text)
     if (!c.isPrint()) return false;
-  return !ToCore(text).has_value();
+  return !Core(text).has_value();
 }
 
 }  // namespace
@@ -96,7 +94,7 @@ bool LineField::event(QEvent* e) {
 }
 
 void LineField::TextChanged(const QString& text) {
-  const auto core = ToCore(text);
+  const auto core = Core(text);
   if (!core) {
     editor_.RefuseCharacters(line_, editor_.SavedCaret());
     return;
@@ -198,7 +196,7 @@ void LineField::dropEvent(QDropEvent* e) {
 }
 
 void LineField::inputMethodEvent(QInputMethodEvent* e) {
-  if (!e->commitString().isEmpty() && !ToCore(e->commitString())) {
+  if (!e->commitString().isEmpty() && !Core(e->commitString())) {
     // The composition ends without its character.
     QInputMethodEvent none;
     QLineEdit::inputMethodEvent(&none);

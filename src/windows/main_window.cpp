@@ -54,6 +54,31 @@ void Name(QWidget* w, const char* name) {
 
 void Hint(QWidget* w, const char* hint) { w->setToolTip(U(hint)); }
 
+// The radio buttons of the "Скрипт" tab from top to bottom: building them and rendering them both go by
+// these tables, so a button always shows the choice it makes.
+struct SystemButton {
+  const char* name;
+  const char* caption;
+  const char* hint;
+  PageSystem system;
+};
+constexpr SystemButton kSystemButtons[] = {
+    {"RBSystem4", "DHTML IE5 JScript unicode", "Динамическая страница с зашифрованными данными", PageSystem::RBSystem4},
+    {"RBSystem3", "DHTML IE5 JScript ascii", "Динамическая страница с незашифрованными данными", PageSystem::RBSystem3},
+    {"RBSystem1", "HTML IE5 VBScript ascii", "Последовательный тест на одной странице для IE5", PageSystem::RBSystem1},
+    {"RBSystem2", "HTML IE3 VBScript ascii", "Последовательный тест на одной странице для IE3", PageSystem::RBSystem2},
+};
+struct ViewButton {
+  const char* name;
+  const char* caption;
+  ScriptText text;
+};
+constexpr ViewButton kViewButtons[] = {
+    {"RadioButton3", "скрипт для страницы", ScriptText::PageScript},
+    {"RadioButton2", "код для сохранения", ScriptText::PackedCode},
+    {"RadioButton1", "сводные данные", ScriptText::SummaryText},
+};
+
 // The banner of the strip: the product name on a navy band, drawn rather than loaded so it scales with
 // the screen.
 QPixmap BannerPixmap(QSize size, qreal ratio) {
@@ -421,27 +446,15 @@ void MainWindow::BuildScriptTab(QWidget* page) {
     option_[i] = c;
   }
 
-  struct System {
-    const char* name;
-    const char* caption;
-    const char* hint;
-    PageSystem system;
-  };
-  const System systems[] = {
-      {"RBSystem4", "DHTML IE5 JScript unicode", "Динамическая страница с зашифрованными данными", PageSystem::RBSystem4},
-      {"RBSystem3", "DHTML IE5 JScript ascii", "Динамическая страница с незашифрованными данными", PageSystem::RBSystem3},
-      {"RBSystem1", "HTML IE5 VBScript ascii", "Последовательный тест на одной странице для IE5", PageSystem::RBSystem1},
-      {"RBSystem2", "HTML IE3 VBScript ascii", "Последовательный тест на одной странице для IE3", PageSystem::RBSystem2},
-  };
   auto* systemFrame = new QGroupBox(page);
   Name(systemFrame, "GroupBoxSystem");
   systemFrame->setGeometry(100, 0, 210, 102);
   for (int i = 0; i < 4; ++i) {
-    auto* r = new QRadioButton(U(systems[i].caption), systemFrame);
-    Name(r, systems[i].name);
-    Hint(r, systems[i].hint);
+    auto* r = new QRadioButton(U(kSystemButtons[i].caption), systemFrame);
+    Name(r, kSystemButtons[i].name);
+    Hint(r, kSystemButtons[i].hint);
     r->setGeometry(8, 4 + i * 24, 196, 20);
-    const PageSystem system = systems[i].system;
+    const PageSystem system = kSystemButtons[i].system;
     connect(r, &QRadioButton::toggled, this, [this, system](bool on) {
       if (on) model_.ChoosePageSystem(system);
     });
@@ -452,15 +465,12 @@ void MainWindow::BuildScriptTab(QWidget* page) {
   Name(viewFrame, "GroupBoxView");
   viewFrame->setGeometry(316, 0, 180, 102);
   viewGroup_ = new QButtonGroup(this);
-  const char* names[] = {"RadioButton3", "RadioButton2", "RadioButton1"};
-  const char* captions[] = {"скрипт для страницы", "код для сохранения", "сводные данные"};
-  const ScriptText texts[] = {ScriptText::PageScript, ScriptText::PackedCode, ScriptText::SummaryText};
   for (int i = 0; i < 3; ++i) {
-    auto* r = new QRadioButton(U(captions[i]), viewFrame);
-    Name(r, names[i]);
+    auto* r = new QRadioButton(U(kViewButtons[i].caption), viewFrame);
+    Name(r, kViewButtons[i].name);
     r->setGeometry(8, 8 + i * 28, 166, 22);
     viewGroup_->addButton(r);
-    const ScriptText which = texts[i];
+    const ScriptText which = kViewButtons[i].text;
     connect(r, &QRadioButton::clicked, this, [this, which] { model_.ChooseView(which); });
     view_[i] = r;
   }
@@ -526,16 +536,13 @@ void MainWindow::Render() {
     option_[i]->setChecked(checked[i]);
     option_[i]->setEnabled(enabled[i]);
   }
-  const PageSystem systems[] = {PageSystem::RBSystem4, PageSystem::RBSystem3, PageSystem::RBSystem1,
-                                PageSystem::RBSystem2};
   for (int i = 0; i < 4; ++i) {
     QSignalBlocker block(system_[i]);
-    system_[i]->setChecked(doc_.Output.System == systems[i]);
+    system_[i]->setChecked(doc_.Output.System == kSystemButtons[i].system);
   }
-  const ScriptText texts[] = {ScriptText::PageScript, ScriptText::PackedCode, ScriptText::SummaryText};
   // While the preview is in front none of the three stays selected, which an exclusive group forbids.
   viewGroup_->setExclusive(false);
-  for (int i = 0; i < 3; ++i) view_[i]->setChecked(v.viewButton && *v.viewButton == texts[i]);
+  for (int i = 0; i < 3; ++i) view_[i]->setChecked(v.viewButton && *v.viewButton == kViewButtons[i].text);
   viewGroup_->setExclusive(true);
 
   ShowProgress();

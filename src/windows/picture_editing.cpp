@@ -5,18 +5,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "document/cp1251.h"
 #include "windows/format_controls_widget.h"
 #include "windows/picture_buttons_widget.h"
 #include "windows/picture_convert.h"
 #include "windows/picture_view.h"
 #include "windows/qt_glyph_measurer.h"
+#include "windows/qt_text.h"
 #include "windows/secondary_windows.h"
 
 namespace kvizor::windows {
 namespace {
-QString Text(const std::string& cp1251) { return QString::fromStdString(Cp1251ToUtf8(cp1251)); }
-
 void Fill(QWidget* page, QWidget* content) {
   if (!page) return;
   auto* layout = page->layout() ? page->layout() : new QVBoxLayout(page);
@@ -87,7 +85,7 @@ PictureEditing::~PictureEditing() {
   if (window_ && parent() != window_.data()) window_->view()->setEditor(nullptr);
 }
 
-void PictureEditing::SetCaption(const std::string& text) { window_->setWindowTitle(Text(text)); }
+void PictureEditing::SetCaption(const std::string& text) { window_->setWindowTitle(Q(text)); }
 
 void PictureEditing::StartQuestion(int question) {
   if (editor_->Layout().questionIndex == question - 1) return;
@@ -150,7 +148,7 @@ void PictureEditing::ResizeClientWidth(int width) { window_->setClientWidth(widt
 void PictureEditing::ShowMessage(const std::string& text) {
   // The message comes from inside a layout: its box opens once the layout and the step that caused it
   // are through, so no event of the box's own loop can reach a half-finished layout.
-  const QString message = Text(text);
+  const QString message = Q(text);
   QTimer::singleShot(0, window_, [window = window_, message] {
     QMessageBox::information(window, QStringLiteral("KVIZOR"), message);
   });

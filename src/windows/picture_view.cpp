@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "authoring/glyph_format.h"
-#include "document/cp1251.h"
+#include "windows/color_grid.h"
 #include "windows/picture_convert.h"
 #include "windows/qt_glyph_measurer.h"
 
@@ -140,12 +140,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const QRect dirty = event->rect();
   const PageBackground& bg = doc_.Background;
-  QColor base = Qt::white;
-  if (bg.ColourOn) {
-    const PaletteColour& c = Palette16(std::clamp(bg.ColourIndex, 0, kPaletteSize - 1));
-    base = QColor(c.red, c.green, c.blue);
-  }
-  p.fillRect(dirty, base);
+  p.fillRect(dirty, bg.ColourOn ? PaletteQColor(std::clamp(bg.ColourIndex, 0, kPaletteSize - 1)) : QColor(Qt::white));
   if (bg.PicturePresent && bg.Picture && !bg.Picture->pixels.empty()) {
     const QImage& tile = ImageOf(bg.Picture);
     for (int i = 0; i < tiling_.columns; ++i)

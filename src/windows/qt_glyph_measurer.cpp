@@ -1,11 +1,12 @@
 #include "windows/qt_glyph_measurer.h"
 
 #include "document/cp1251.h"
+#include "windows/qt_text.h"
 
 namespace kvizor::windows {
 
 QFont FontOf(const authoring::GlyphFormat& format) {
-  QFont font(QString::fromStdString(Cp1251ToUtf8(format.fontName)));
+  QFont font(Q(format.fontName));
   font.setPointSize(std::max(1, format.pointSize));
   font.setBold(format.bold);
   font.setItalic(format.italic);

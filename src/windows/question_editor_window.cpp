@@ -7,7 +7,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "document/cp1251.h"
+#include "windows/qt_text.h"
 #include "windows/secondary_windows.h"
 
 namespace kvizor::windows {
@@ -15,8 +15,6 @@ namespace {
 
 using authoring::FieldColour;
 using authoring::MarkCheck;
-
-QString ToScreen(const std::string& cp1251) { return QString::fromStdString(Cp1251ToUtf8(cp1251)); }
 
 constexpr int kFieldHeight = 33;
 constexpr int kFieldFontPoints = 16;
@@ -59,7 +57,7 @@ TForm3::TForm3(QWidget* parent, TestDocument& doc, authoring::CommandHistory& hi
   Name(questionLabel, QStringLiteral("Label1"));
   questionLabel->move(8, 8);
   questionLabel->adjustSize();
-  answerLabel_ = new QLabel(ToScreen(editor_.AnswerLabel()), this);
+  answerLabel_ = new QLabel(Q(editor_.AnswerLabel()), this);
   Name(answerLabel_, QStringLiteral("Label12"));
   answerLabel_->move(8, 64);
   answerLabel_->setMinimumWidth(200);
@@ -107,14 +105,14 @@ TForm3::TForm3(QWidget* parent, TestDocument& doc, authoring::CommandHistory& hi
   editor_.SetWidgets(this);
   StateChanged();
   for (int i = 0; i < kLinesPerQuestion; ++i)
-    fields_[static_cast<std::size_t>(i)]->ShowText(ToScreen(editor_.LineText(i)), 0);
+    fields_[static_cast<std::size_t>(i)]->ShowText(Q(editor_.LineText(i)), 0);
 }
 
 TForm3::~TForm3() { editor_.SetWidgets(nullptr); }
 
 void TForm3::ShowLineText(int line, const std::string& text, std::size_t caret) {
   if (line < 0 || line >= kLinesPerQuestion) return;
-  fields_[static_cast<std::size_t>(line)]->ShowText(ToScreen(text), static_cast<int>(caret));
+  fields_[static_cast<std::size_t>(line)]->ShowText(Q(text), static_cast<int>(caret));
 }
 
 void TForm3::PlaceCaret(int line, std::size_t caret) {
@@ -123,7 +121,7 @@ void TForm3::PlaceCaret(int line, std::size_t caret) {
 }
 
 void TForm3::ShowMessage(const std::string& text) {
-  const QString message = ToScreen(text);
+  const QString message = Q(text);
   if (messageSink_) {
     messageSink_(message);
     return;
@@ -142,7 +140,7 @@ void TForm3::ShowBox(const QString& text) {
 }
 
 void TForm3::StateChanged() {
-  const QFont fieldFont(ToScreen(editor_.FieldFontName()), kFieldFontPoints);
+  const QFont fieldFont(Q(editor_.FieldFontName()), kFieldFontPoints);
   for (int i = 0; i < kLinesPerQuestion; ++i) {
     LineField* field = fields_[static_cast<std::size_t>(i)];
     const authoring::LineFieldState& state = editor_.Field(i);
@@ -177,7 +175,7 @@ void TForm3::StateChanged() {
     check->setEnabled(c.enabled);
     check->setVisible(c.visible);
   }
-  answerLabel_->setText(ToScreen(editor_.AnswerLabel()));
+  answerLabel_->setText(Q(editor_.AnswerLabel()));
 }
 
 MadeWindow<authoring::QuestionEditorView> MakeQuestionEditor(QWidget* parent, const WindowContext& context) {

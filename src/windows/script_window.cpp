@@ -14,7 +14,7 @@
 #include <QWebEngineView>
 
 #include "browser/layer.h"
-#include "document/cp1251.h"
+#include "windows/qt_text.h"
 #include "windows/secondary_windows.h"
 
 namespace kvizor::windows {
@@ -45,7 +45,7 @@ QString Lines(const std::vector<std::string>& lines) {
     joined += '\n';
   }
   if (!joined.empty()) joined.pop_back();
-  return QString::fromStdString(Cp1251ToUtf8(joined));
+  return Q(joined);
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void TForm5::ShowText(authoring::ScriptText which) {
 void TForm5::ScriptTextsChanged() {
   memo1_->setPlainText(Lines(texts_.SummaryText));
   memo2_->setPlainText(Lines(texts_.PageScript));
-  memo3_->setPlainText(QString::fromStdString(Cp1251ToUtf8(texts_.PackedCode)));
+  memo3_->setPlainText(Q(texts_.PackedCode));
 }
 
 void TForm5::MakeBrowser() {

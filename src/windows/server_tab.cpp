@@ -338,9 +338,13 @@ void ServerTab::Render() {
   open_->setEnabled(v.openEnabled);
   insert_->setEnabled(v.insertEnabled);
   restart_->setEnabled(v.restartEnabled);
-  picture_->setPixmap(IndicatorPixmap(v.indicator));
-  picture_->setObjectName(QString::fromLatin1(IndicatorName(v.indicator)));
-  indicator_->setAccessibleDescription(QString::fromLatin1(IndicatorName(v.indicator)));
+  // Every request of every pupil renders the tab twice; the picture is drawn only when it changes.
+  if (shownIndicator_ != v.indicator) {
+    shownIndicator_ = v.indicator;
+    picture_->setPixmap(IndicatorPixmap(v.indicator));
+    picture_->setObjectName(QString::fromLatin1(IndicatorName(v.indicator)));
+    indicator_->setAccessibleDescription(QString::fromLatin1(IndicatorName(v.indicator)));
+  }
   QPalette panel = indicator_->palette();
   panel.setColor(QPalette::Window, v.indicatorPanelRed ? QColor(Qt::red) : palette().color(QPalette::Button));
   indicator_->setPalette(panel);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -83,6 +84,7 @@ class ServerTab : public QWidget {
   QPushButton* startStop_ = nullptr;
   QWidget* indicator_ = nullptr;
   QLabel* picture_ = nullptr;
+  std::optional<server::IndicatorPicture> shownIndicator_;  // nothing until the first render
   std::size_t linesShown_ = 0;
 };
 

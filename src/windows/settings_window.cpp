@@ -17,22 +17,16 @@
 #include <QTreeView>
 
 
-#include "document/cp1251.h"
 #include "document/fonts.h"
 #include "document/jpeg.h"
 #include "windows/color_grid.h"
 #include "windows/grade_header.h"
+#include "windows/picture_convert.h"
+#include "windows/qt_text.h"
 #include "windows/secondary_windows.h"
 
 namespace kvizor::windows {
 namespace {
-
-QString Text(const std::string& cp1251) { return QString::fromStdString(Cp1251ToUtf8(cp1251)); }
-
-QColor PaletteColor(int index) {
-  const PaletteColour& c = Palette16(index);
-  return QColor(c.red, c.green, c.blue);
-}
 
 // Every control carries its name both as object name (tests find it) and as accessible name.
 template <class W>
@@ -102,11 +96,6 @@ PicturePtr ReadPictureFile(const QString& path, QString& error) {
   return MakePicture(RasterOf(image));
 }
 
-QPixmap PixmapOf(const RasterImage& raster) {
-  const QImage image(raster.rgb.data(), raster.width, raster.height, raster.width * 3, QImage::Format_RGB888);
-  return QPixmap::fromImage(image.copy());
-}
-
 constexpr QRect kFolderListPlace(96, 58, 201, 103);
 constexpr QRect kFolderListAfterDelete(96, 48, 201, 113);
 constexpr int kGradeBarLeft = 16;
@@ -154,7 +143,7 @@ void TForm2::BuildControls() {
   connect(nameProject_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (!model_->NameProjectEdited(text.toStdString())) {
       const int caret = nameProject_->cursorPosition();
-      nameProject_->setText(Text(doc_.NameProject));
+      nameProject_->setText(Q(doc_.NameProject));
       nameProject_->setCursorPosition(std::min(caret, static_cast<int>(nameProject_->text().size())));
     }
     Render();
@@ -255,10 +244,10 @@ void TForm2::BuildControls() {
   textSection_->setFont(Font(QStringLiteral("Times New Roman"), 16, true));
   textSection_->setToolTip(QStringLiteral("Строка редактирования текста оценок"));
   connect(textSection_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    auto core = Utf8ToCp1251(text.toStdString());
+    auto core = Core(text);
     if (!core) {
       // A character the pages cannot carry: the field goes back to the text the section holds.
-      textSection_->setText(Text(model_->Grades().SectionText(model_->Grades().Current())));
+      textSection_->setText(Q(model_->Grades().SectionText(model_->Grades().Current())));
       return;
     }
     model_->Grades().TextSectionChange(*core);
@@ -289,14 +278,14 @@ void TForm2::BuildControls() {
     RenderGrades();
   });
   auto choose = [this](int section) {
-    textSection_->setText(Text(model_->Grades().SectionClick(section)));
+    textSection_->setText(Q(model_->Grades().SectionClick(section)));
     RenderGrades();
   };
   connect(header_, &QHeaderView::sectionClicked, this, choose);
   connect(header_, &GradeHeader::sectionChosen, this, choose);
   connect(header_, &GradeHeader::sectionTracked, this, [this](int section, int width) {
     if (model_->Grades().SectionTrack(section, width, doc_.VoprMax))
-      textSection_->setText(Text(model_->Grades().SectionText(section)));
+      textSection_->setText(Q(model_->Grades().SectionText(section)));
     RenderGrades();
   });
 }
@@ -378,28 +367,34 @@ void TForm2::Render() {
   colorGrid_->setEnabled(m.ColourGridEnabled());
   colorGrid_->setForegroundIndex(doc_.Background.ColourIndex);
   QPalette panel = panel1_->palette();
-  panel.setColor(QPalette::Window, m.PanelColour() ? PaletteColor(*m.PanelColour())
+  panel.setColor(QPalette::Window, m.PanelColour() ? PaletteQColor(*m.PanelColour())
                                                    : QApplication::palette().color(QPalette::Button));
-  panel.setColor(QPalette::WindowText, m.PanelTextColour() ? PaletteColor(*m.PanelTextColour())
+  panel.setColor(QPalette::WindowText, m.PanelTextColour() ? PaletteQColor(*m.PanelTextColour())
                                                            : QApplication::palette().color(QPalette::WindowText));
   panel1_->setPalette(panel);
   panelCaption_->setPalette(panel);
-  panelCaption_->setText(Text(authoring::BackgroundCaptionText(m.PanelCaption())));
+  panelCaption_->setText(Q(authoring::BackgroundCaptionText(m.PanelCaption())));
 
+  // Every click and keystroke of the window renders it: a picture is converted and scaled only when
+  // another one is to be shown (pictures never change in place).
   const PicturePtr& picture = m.BackgroundPicture();
-  if (picture && !picture->pixels.empty()) {
-    const QRect inside = panel1_->contentsRect();
-    QPixmap pixmap = PixmapOf(picture->pixels);
-    // The picture is shown whole: a large one is scaled down to the panel.
-    if (pixmap.width() > inside.width() || pixmap.height() > inside.height())
-      pixmap = pixmap.scaled(inside.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    image1_->setPixmap(pixmap);
-    image1_->resize(pixmap.size());
-    image1_->move(inside.x() + (inside.width() - pixmap.width()) / 2, inside.y() + (inside.height() - pixmap.height()) / 2);
-    image1_->show();
-  } else {
-    image1_->clear();
-    image1_->hide();
+  const PicturePtr shown = picture && !picture->pixels.empty() ? picture : nullptr;
+  if (shown != previewed_) {
+    previewed_ = shown;
+    if (shown) {
+      const QRect inside = panel1_->contentsRect();
+      QPixmap pixmap = QPixmap::fromImage(ToQImage(shown->pixels));
+      // The picture is shown whole: a large one is scaled down to the panel.
+      if (pixmap.width() > inside.width() || pixmap.height() > inside.height())
+        pixmap = pixmap.scaled(inside.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      image1_->setPixmap(pixmap);
+      image1_->resize(pixmap.size());
+      image1_->move(inside.x() + (inside.width() - pixmap.width()) / 2, inside.y() + (inside.height() - pixmap.height()) / 2);
+      image1_->show();
+    } else {
+      image1_->clear();
+      image1_->hide();
+    }
   }
 
   openFonBmp_->setEnabled(m.PictureButtonsEnabled());
@@ -416,7 +411,7 @@ void TForm2::RenderGrades() {
   for (int i = 0; i < 4; ++i) {
     QLabel* label = labels_[i];
     const authoring::BoundaryLabel& b = grades.Labels()[static_cast<std::size_t>(i)];
-    label->setText(Text(b.caption));
+    label->setText(Q(b.caption));
     label->adjustSize();
     // Centred over its divider, and never past the window's edges.
     const int left = kGradeBarLeft + b.divider - label->width() / 2;
@@ -465,7 +460,7 @@ void TForm2::PlaceGradePanel() {
 }
 
 void TForm2::ShowProjectName(const std::string& nameCp1251) {
-  if (nameProject_->text() != Text(nameCp1251)) nameProject_->setText(Text(nameCp1251));
+  if (nameProject_->text() != Q(nameCp1251)) nameProject_->setText(Q(nameCp1251));
 }
 
 void TForm2::SetProjectFieldsLocked(bool locked) {
@@ -518,7 +513,7 @@ void TForm2::PageColourChosen(int) { Render(); }
 void TForm2::ScriptFontChanged() {
   // The fixed names stand first in every font list, whatever the machine has installed.
   const int index = doc_.ScriptFont == ScriptFontMode::Russian ? 0 : 3;
-  SetScriptFontName(Text(FontCatalog().FontNameOf(index)));
+  SetScriptFontName(Q(FontCatalog().FontNameOf(index)));
 }
 
 // --- SettingsPeers ---------------------------------------------------------------------------------------
@@ -538,7 +533,7 @@ void TForm2::BackgroundPictureChanged(bool) {
 
 void TForm2::VariantsChanged(bool on) { main_.VariantsChanged(on); }
 
-void TForm2::ShowMessage(const std::string& textCp1251) { Message(Text(textCp1251)); }
+void TForm2::ShowMessage(const std::string& textCp1251) { Message(Q(textCp1251)); }
 
 void TForm2::Message(const QString& text) {
   if (sink_) {

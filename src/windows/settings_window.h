@@ -100,6 +100,7 @@ class TForm2 : public QWidget, public authoring::SettingsView, private authoring
   QCheckBox* checkBox1_ = nullptr;
   QLabel* panelCaption_ = nullptr;
   QLabel* image1_ = nullptr;
+  PicturePtr previewed_;  // the background picture image1_ shows; null while it is hidden
   QPushButton* openFonBmp_ = nullptr;
   QPushButton* insertFonBmp_ = nullptr;
   QPushButton* deleteFonBmp_ = nullptr;

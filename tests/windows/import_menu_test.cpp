@@ -17,6 +17,7 @@
 #include "document/fonts.h"
 #include "windows/application.h"
 #include "windows/main_window.h"
+#include "window_steps.h"
 
 using namespace kvizor;
 using namespace kvizor::windows;
@@ -58,12 +59,7 @@ class ImportMenuTest : public QObject {
   void importsUndoesAndExports() {
     QTemporaryDir scratch;
     const FontCatalog fonts;
-    StartOptions o;
-    o.startFolder = scratch.path().toStdString();
-    o.fonts = &fonts;
-    o.server.port = 0;
-    o.server.listenAddress = "127.0.0.1";
-    Application app(o);
+    Application app(testing::TestStartOptions(scratch, &fonts));
     app.Window().show();
 
     const QString gift = scratch.filePath(QStringLiteral("q.gift"));

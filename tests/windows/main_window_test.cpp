@@ -37,9 +37,11 @@
 #include "windows/qt_text.h"
 #include "windows/server_tab.h"
 #include "windows/up_down.h"
+#include "window_steps.h"
 
 using namespace kvizor;
 using namespace kvizor::windows;
+using namespace kvizor::windows::testing;
 using authoring::MainTab;
 using authoring::SecondaryWindow;
 
@@ -55,13 +57,6 @@ void Type(QWidget* w, const QString& text) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
     QApplication::sendEvent(w, &release);
   }
-}
-
-template <class T>
-T* Find(QWidget* root, const char* name) {
-  T* w = root->findChild<T*>(QString::fromLatin1(name));
-  if (!w) qFatal("no control %s", name);
-  return w;
 }
 
 // Answers the next modal box that opens with the button of that name, from inside its own event loop.
@@ -108,12 +103,8 @@ class MainWindowTest : public QObject {
   const FontCatalog fonts_;
 
   std::unique_ptr<Application> Start(const std::string& path = {}) {
-    StartOptions o;
+    StartOptions o = TestStartOptions(scratch_, &fonts_);
     o.startupPath = path;
-    o.startFolder = scratch_.path().toStdString();
-    o.fonts = &fonts_;
-    o.server.port = 0;
-    o.server.listenAddress = "127.0.0.1";
     auto app = std::make_unique<Application>(o);
     app->Window().show();
     return app;

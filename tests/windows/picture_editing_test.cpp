@@ -28,6 +28,7 @@
 #include "windows/picture_view.h"
 #include "windows/application.h"
 #include "windows/main_window.h"
+#include "window_steps.h"
 #include "document/packed_code.h"
 #include "document/summary_text.h"
 
@@ -357,11 +358,8 @@ class PictureEditingTest : public QObject {
     const std::string path = dir.filePath("area.qtx").toStdString();
     std::ofstream(path, std::ios::binary) << PackSummaryText(JoinLines(lines));
 
-    windows::StartOptions o;
+    windows::StartOptions o = windows::testing::TestStartOptions(dir, nullptr);
     o.startupPath = path;
-    o.startFolder = dir.path().toStdString();
-    o.server.port = 0;
-    o.server.listenAddress = "127.0.0.1";
     windows::Application app(o);
     app.Window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&app.Window()));

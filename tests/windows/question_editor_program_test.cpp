@@ -13,18 +13,13 @@
 #include "windows/application.h"
 #include "windows/question_editor_window.h"
 #include "windows/up_down.h"
+#include "window_steps.h"
 
 using namespace kvizor;
 using namespace kvizor::windows;
+using namespace kvizor::windows::testing;
 
 namespace {
-
-template <class T>
-T* Find(QWidget* root, const QString& name) {
-  T* w = root->findChild<T*>(name);
-  if (!w) qFatal("no control %s", qPrintable(name));
-  return w;
-}
 
 void KeyClicks(QWidget* w, const QString& text) {
   w->setFocus();
@@ -43,12 +38,7 @@ class QuestionEditorProgramTest : public QObject {
     if (cli.isEmpty()) QSKIP("KVIZOR_CLI names the command-line tool");
     QTemporaryDir scratch;
     const FontCatalog fonts;
-    StartOptions o;
-    o.startFolder = scratch.path().toStdString();
-    o.fonts = &fonts;
-    o.server.port = 0;
-    o.server.listenAddress = "127.0.0.1";
-    Application app(o);
+    Application app(TestStartOptions(scratch, &fonts));
     MainWindow& w = app.Window();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -17,6 +17,7 @@
 
 #include "document/cp1251.h"
 #include "window_rig.h"
+#include "window_steps.h"
 #include "windows/application.h"
 #include "windows/main_window.h"
 #include "windows/web_engine_setup.h"
@@ -26,13 +27,6 @@ using namespace kvizor::windows;
 using namespace kvizor::windows::testing;
 
 namespace {
-
-template <class W>
-W* Find(QWidget* window, const char* name) {
-  W* w = window->findChild<W*>(QString::fromLatin1(name));
-  if (!w) qFatal("no control %s", name);
-  return w;
-}
 
 void SetLine(TestLine& line, const char* utf8) {
   line.Text = Win(utf8);
@@ -55,18 +49,6 @@ void WriteTest(Rig& rig) {
   SetLine(second.Lines[2], "Лион");
   second.VoprKolVariant = 2;
   second.VoprNomPravOtv = "1";
-}
-
-// Runs a script in the page and waits for its answer.
-QVariant Evaluate(QWebEnginePage* page, const QString& script) {
-  QVariant result;
-  bool done = false;
-  page->runJavaScript(script, [&](const QVariant& value) {
-    result = value;
-    done = true;
-  });
-  if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("no answer from the page to %s", qPrintable(script));
-  return result;
 }
 
 }  // namespace
@@ -178,12 +160,7 @@ class ScriptWindowTest : public QObject {
   void generationInTheProgramShowsThePreviewAndClearsTheViewButtons() {
     QTemporaryDir folder;
     const FontCatalog fonts;
-    StartOptions options;
-    options.startFolder = folder.path().toStdString();
-    options.fonts = &fonts;
-    options.server.port = 0;
-    options.server.listenAddress = "127.0.0.1";
-    Application program(options);
+    Application program(TestStartOptions(folder, &fonts));
     MainWindow& window = program.Window();
     window.show();
     TestDocument& doc = program.Document();

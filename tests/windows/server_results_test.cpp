@@ -17,19 +17,14 @@
 #include "server/web_server.h"
 #include "windows/application.h"
 #include "windows/server_tab.h"
+#include "window_steps.h"
 
 using namespace kvizor;
 using namespace kvizor::windows;
+using namespace kvizor::windows::testing;
 using authoring::MainTab;
 
 namespace {
-
-template <class T>
-T* Find(QWidget* root, const char* name) {
-  T* w = root->findChild<T*>(QString::fromLatin1(name));
-  if (!w) qFatal("no control %s", name);
-  return w;
-}
 
 // One request; the reply read until the server closes.
 QByteArray Ask(int port, const QByteArray& request) {
@@ -57,12 +52,7 @@ class ServerResultsTest : public QObject {
   const FontCatalog fonts_;
 
   std::unique_ptr<Application> Start() {
-    StartOptions o;
-    o.startFolder = scratch_.path().toStdString();
-    o.fonts = &fonts_;
-    o.server.port = 0;
-    o.server.listenAddress = "127.0.0.1";
-    auto app = std::make_unique<Application>(o);
+    auto app = std::make_unique<Application>(TestStartOptions(scratch_, &fonts_));
     app->Window().show();
     app->Window().Tabs()->setCurrentIndex(static_cast<int>(MainTab::Server));
     return app;

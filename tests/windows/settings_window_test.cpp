@@ -23,6 +23,7 @@
 #include "document/jpeg.h"
 #include "document/summary_text.h"
 #include "window_rig.h"
+#include "window_steps.h"
 #include "windows/color_grid.h"
 #include "windows/grade_header.h"
 #include "windows/web_engine_setup.h"
@@ -33,28 +34,9 @@ using namespace kvizor::windows::testing;
 
 namespace {
 
-template <class W>
-W* Find(QWidget* window, const char* name) {
-  W* w = window->findChild<W*>(QString::fromLatin1(name));
-  if (!w) qFatal("no control %s", name);
-  return w;
-}
-
 QColor PaletteColor(int i) { return QColor(Palette16(i).red, Palette16(i).green, Palette16(i).blue); }
 
 QString Text(const std::string& cp1251) { return QString::fromStdString(Cp1251ToUtf8(cp1251)); }
-
-// Drags with the button held down all the way, as a hand does; QTest's own moves carry no buttons.
-void Drag(QWidget* target, QPoint from, QPoint to) {
-  auto send = [target](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-  };
-  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-  const int steps = 8;
-  for (int i = 1; i <= steps; ++i) send(QEvent::MouseMove, from + (to - from) * i / steps, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
 
 // Types text key by key; QTest's own typing takes Latin-1 only.
 void Type(QWidget* target, const QString& text) {

@@ -64,10 +64,13 @@
 #include "windows/settings_window.h"
 #include "windows/up_down.h"
 #include "windows/web_engine_setup.h"
+#include "window_steps.h"
 
 using namespace kvizor;
 using namespace kvizor::windows;
 using authoring::MainTab;
+using windows::testing::Drag;
+using windows::testing::Evaluate;
 
 namespace {
 
@@ -89,17 +92,6 @@ void Type(QWidget* w, const QString& text) {
 
 void ClickInto(QWidget* field) {
   QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 4, field->height() / 2));
-}
-
-// A drag with the button held all the way; QTest's own moves carry no buttons.
-void Drag(QWidget* target, QPoint from, QPoint to) {
-  auto send = [target](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-  };
-  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-  for (int i = 1; i <= 8; ++i) send(QEvent::MouseMove, from + (to - from) * i / 8, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
 // Answers the next question box with the button of that name, from inside the box's own event loop.
@@ -127,17 +119,6 @@ void ChooseInNextFileDialog(const QString& path, int triesLeft = 500) {
     dialog->selectFile(path);
     static_cast<QDialog*>(dialog)->accept();
   });
-}
-
-QVariant Evaluate(QWebEnginePage* page, const QString& script) {
-  QVariant result;
-  bool done = false;
-  page->runJavaScript(script, [&](const QVariant& value) {
-    result = value;
-    done = true;
-  });
-  if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("no answer from the page to %s", qPrintable(script));
-  return result;
 }
 
 // kvizor-cli's output with its exit code; empty output when it could not be run.

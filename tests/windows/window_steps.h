@@ -1,0 +1,60 @@
+#pragma once
+// What the window tests do alike: find a control by its name, start the whole program in a scratch
+// folder, drag as a hand does, and ask a page in the preview.
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariant>
+#include <QWebEnginePage>
+
+#include "document/fonts.h"
+#include "windows/application.h"
+
+namespace kvizor::windows::testing {
+
+// The control of that name below `root`; a test without it cannot go on.
+template <class T>
+T* Find(QWidget* root, const QString& name) {
+  T* w = root->findChild<T*>(name);
+  if (!w) qFatal("no control %s", qPrintable(name));
+  return w;
+}
+
+// The program as the tests start it: its first current folder is `folder`, and its server takes a port
+// the system hands out, on the loopback only. Null `fonts` takes the machine's own.
+inline StartOptions TestStartOptions(const QTemporaryDir& folder, const FontCatalog* fonts) {
+  StartOptions o;
+  o.startFolder = folder.path().toStdString();
+  o.fonts = fonts;
+  o.server.port = 0;
+  o.server.listenAddress = "127.0.0.1";
+  return o;
+}
+
+// A drag with the button held down all the way, as a hand does; QTest's own moves carry no buttons.
+inline void Drag(QWidget* target, QPoint from, QPoint to) {
+  auto send = [target](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+  const int steps = 8;
+  for (int i = 1; i <= steps; ++i) send(QEvent::MouseMove, from + (to - from) * i / steps, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// Runs a script in the page and waits for its answer.
+inline QVariant Evaluate(QWebEnginePage* page, const QString& script) {
+  QVariant result;
+  bool done = false;
+  page->runJavaScript(script, [&](const QVariant& value) {
+    result = value;
+    done = true;
+  });
+  if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("no answer from the page to %s", qPrintable(script));
+  return result;
+}
+
+}  // namespace kvizor::windows::testing
