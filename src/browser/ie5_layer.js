@@ -1336,11 +1336,111 @@
     }
   }
 
+  // A phone shows the pages at the device's width: the teacher's small print is made readable and the
+  // answer boxes big enough for a finger, and both get their own sizes back on a wide screen.
+  const NARROW_WIDTH = 600;
+  const MIN_TEXT_PX = 16;
+  const MIN_TAP_PX = 24;
+  const readableStyle = new Map();
+
+  function isNarrow() { return document.documentElement.clientWidth < NARROW_WIDTH; }
+
+  function addNarrowStyles() {
+    const sheet = document.createElement('style');
+    sheet.dataset.kvizorLayer = '';
+    sheet.textContent = '@media (max-width: ' + (NARROW_WIDTH - 1) + 'px) {' +
+      ' input[type="radio"], input[type="checkbox"] { width: ' + MIN_TAP_PX + 'px; height: ' + MIN_TAP_PX + 'px; margin: 4px; }' +
+      ' input[type="button"], input[type="submit"], input[type="reset"], button { min-width: ' + MIN_TAP_PX + 'px;' +
+      ' min-height: ' + (MIN_TAP_PX + 8) + 'px; font-size: ' + MIN_TEXT_PX + 'px; }' +
+      ' img { max-width: 100%; height: auto; }' +
+      ' table { max-width: 100%; }' +
+      '}';
+    (document.head || document.documentElement).appendChild(sheet);
+  }
+
+  // Only the properties set here are put back: the page's own script changes the same elements' styles
+  // (their visibility) in between.
+  function makeReadable(el) {
+    readableStyle.set(el, { fontSize: el.style.fontSize, height: el.style.height, minHeight: el.style.minHeight });
+    el.style.fontSize = MIN_TEXT_PX + 'px';
+  }
+
+  function fitText() {
+    for (const [el, saved] of readableStyle) Object.assign(el.style, saved);
+    readableStyle.clear();
+    if (!isNarrow() || !document.body) return;
+    const seen = new Set();
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const el = node.parentElement;
+      if (!el || seen.has(el) || !node.nodeValue.trim()) continue;
+      seen.add(el);
+      if (el.closest('script, style, #kvizor-name-form')) continue;
+      if (parseFloat(getComputedStyle(el).fontSize) < MIN_TEXT_PX) makeReadable(el);
+    }
+    for (const el of document.querySelectorAll('input[type="text"], .kvizor-textbox')) {
+      if (readableStyle.has(el) || parseFloat(getComputedStyle(el).fontSize) >= MIN_TEXT_PX) continue;
+      makeReadable(el);
+      if (el.style.height) { el.style.minHeight = el.style.height; el.style.height = 'auto'; }
+    }
+  }
+
+  // ---------------------------------------------------------------- screen readers
+
+  // The pages name no language and tie no text to their answer boxes: a screen reader would read the
+  // Cyrillic with another language's voice and every box as a bare "check box".
+  function setLanguage() {
+    const html = document.documentElement;
+    if (html.getAttribute('lang')) return;
+    // The Kazakh pages are written in their own font.
+    const kazakh = /TimesKaz/i.test(html.innerHTML);
+    html.setAttribute('lang', kazakh ? 'kk' : 'ru');
+  }
+
+  let labelCount = 0;
+  function answerTextOf(input) {
+    const cell = input.closest('td');
+    const row = cell && cell.parentElement;
+    if (!row) return null;
+    for (const other of row.children) {
+      if (other === cell || other.querySelector('input')) continue;
+      if (other.textContent.trim() || other.querySelector('img')) return other;
+    }
+    return null;
+  }
+
+  function labelAnswers() {
+    for (const img of document.querySelectorAll('img:not([alt])')) img.alt = 'рисунок';
+    for (const input of document.querySelectorAll('input[type="radio"], input[type="checkbox"], input[type="text"], .kvizor-textbox')) {
+      if (input.closest('label, #kvizor-name-form')) continue;
+      if (input.hasAttribute('aria-label') && input.dataset.kvizorLabel === undefined) continue;
+      const text = input.type === 'text' ? null : answerTextOf(input);
+      input.dataset.kvizorLabel = '';
+      if (text) {
+        if (!text.id) text.id = 'kvizor-answer-' + ++labelCount;
+        input.removeAttribute('aria-label');
+        input.setAttribute('aria-labelledby', text.id);
+      } else {
+        input.removeAttribute('aria-labelledby');
+        input.setAttribute('aria-label', input.type === 'text' || input.classList.contains('kvizor-textbox') ? 'Ответ' : 'Вариант ответа');
+      }
+    }
+    // The score appears where the page writes its theme (the dynamic pages) or in its caption label.
+    for (const result of [root.Top, document.getElementById('Label1')]) {
+      if (result && result.nodeType === 1 && !result.hasAttribute('aria-live')) result.setAttribute('aria-live', 'polite');
+    }
+  }
+
   let fitQueued = false;
   function queueFit() {
     if (fitQueued) return;
     fitQueued = true;
-    const run = () => { fitQueued = false; guarded('fitting the controls', fitControls)(); };
+    const run = () => {
+      fitQueued = false;
+      guarded('fitting the controls', fitControls)();
+      guarded('fitting the text', fitText)();
+      guarded('labelling the answers', labelAnswers)();
+    };
     if (typeof root.requestAnimationFrame === 'function') root.requestAnimationFrame(run); else run();
   }
 
@@ -1446,13 +1546,16 @@
   // ---------------------------------------------------------------- start
 
   const observer = new MutationObserver(guarded('observer', (records) => {
+    let changed = false;
     for (const r of records) {
       for (const node of r.addedNodes) {
         if (node.nodeType !== 1) continue;
         exposeControlsIn(node);
         adoptHandlersIn(node);
+        changed = true;
       }
     }
+    if (changed) queueFit();
   }));
   observer.observe(document, { childList: true, subtree: true });
 
@@ -1460,7 +1563,11 @@
     exposeControlsIn(document.documentElement);
     translateHandCursor();
     replaceControls();
+    setLanguage();
+    addNarrowStyles();
     fitControls();
+    fitText();
+    labelAnswers();
     root.addEventListener('resize', queueFit);
     root.addEventListener('load', queueFit, { once: true });
     runVBScript();

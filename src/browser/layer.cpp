@@ -52,16 +52,20 @@ std::optional<std::size_t> LayerInsertOffset(std::string_view page) {
   return std::nullopt;
 }
 
+std::string InsertElementsAt(std::string_view page, std::size_t at, std::string_view elements) {
+  std::string out;
+  out.reserve(page.size() + elements.size() + 2);
+  out.append(page.substr(0, at));
+  if (at == page.size() && (page.empty() || page.back() != '\n')) out.append("\r\n");
+  out.append(elements);
+  out.append(page.substr(at));
+  return out;
+}
+
 std::string InjectLayer(std::string_view page) {
   const auto at = LayerInsertOffset(page);
   if (!at) return std::string(page);
-  std::string out;
-  out.reserve(page.size() + LayerScriptElement().size() + 2);
-  out.append(page.substr(0, *at));
-  if (*at == page.size() && (page.empty() || page.back() != '\n')) out.append("\r\n");
-  out.append(LayerScriptElement());
-  out.append(page.substr(*at));
-  return out;
+  return InsertElementsAt(page, *at, LayerScriptElement());
 }
 
 bool IsInternetExplorer(std::string_view userAgent) {

@@ -34,6 +34,10 @@ inline constexpr std::string_view kLayerContentType = "text/javascript; charset=
 // it included; at the page's end when that line is its last), or nothing for a page without such a line.
 std::optional<std::size_t> LayerInsertOffset(std::string_view page);
 
+// The page with `elements` inserted at `at` (a LayerInsertOffset), a line break added first when the
+// "<head>" line is the page's last and has none.
+std::string InsertElementsAt(std::string_view page, std::size_t at, std::string_view elements);
+
 // Returns the page with the whole layer inserted at LayerInsertOffset (a line break added when the
 // "<head>" line is the page's last and has none). A page without such a line is returned unchanged.
 std::string InjectLayer(std::string_view page);

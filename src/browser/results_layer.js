@@ -5,11 +5,20 @@
 (function (root) {
   'use strict';
 
-  const RESULT_PATH = '/.kvizor/result';
-  const RETRY_DELAYS_MS = [1000, 2000, 4000, 8000];
-  const NAME_KEY = 'kvizor-pupil-name';
-  const TAG = '[kvizor results]';
   const doc = root.document;
+  // Pages made for a school's own web server name where results go on the script's element; the
+  // classroom server takes them under its own reserved name.
+  const own = doc.currentScript;
+  const RESULT_PATH = (own && own.dataset && own.dataset.resultUrl) || '/.kvizor/result';
+  // A result is kept in the browser until the teacher's server confirms it, and tried again with these
+  // pauses (the last one repeating) for as long as the page stays open, up to GIVE_UP_MS.
+  const RETRY_DELAYS_MS = [1000, 2000, 4000, 8000, 15000, 30000];
+  const GIVE_UP_MS = 10 * 60 * 1000;
+  const PENDING_PREFIX = 'kvizor-pending:';
+  // A name given on the index page, for the test opened from it in the same tab; taken once, so a reload
+  // of the test (the next pupil at the same machine) asks again.
+  const HANDOFF_KEY = 'kvizor-pupil-handoff';
+  const TAG = '[kvizor results]';
 
   let pupil = '';
   let startedAt = 0;
@@ -59,9 +68,10 @@
     input.id = 'kvizor-pupil';
     input.type = 'text';
     input.maxLength = 80;
-    input.autocomplete = 'name';
     input.style.cssText = 'display:block;width:100%;box-sizing:border-box;font:18px sans-serif;padding:6px;';
-    try { input.value = root.sessionStorage.getItem(NAME_KEY) || ''; } catch (e) { /* storage refused */ }
+    // Browsers restore a field's text on a reload; the next pupil must never type after the last one.
+    input.autocomplete = 'off';
+    input.value = '';
     const hint = doc.createElement('div');
     hint.style.cssText = 'color:#c62828;font-size:14px;min-height:1.3em;margin:4px 0;';
     const button = doc.createElement('input');
@@ -79,7 +89,9 @@
         return;
       }
       pupil = name;
-      try { root.sessionStorage.setItem(NAME_KEY, name); } catch (e) { /* storage refused */ }
+      if (isIndexPage()) {
+        try { root.sessionStorage.setItem(HANDOFF_KEY, name); } catch (e) { /* storage refused */ }
+      }
       startedAt = Date.now();
       for (const element of held) element.inert = false;
       veil.remove();
@@ -91,7 +103,64 @@
     input.focus();
   }
 
+  function isIndexPage() { return pageName().toLowerCase() === 'index.htm'; }
+
+  function handedOverName() {
+    try {
+      const name = root.sessionStorage.getItem(HANDOFF_KEY);
+      if (name && !isIndexPage()) root.sessionStorage.removeItem(HANDOFF_KEY);
+      return name || '';
+    } catch (e) { return ''; }
+  }
+
   // ---------------------------------------------------------------- sending
+
+  const storage = () => { try { return root.localStorage; } catch (e) { return null; } };
+  function keep(key, text) { try { storage().setItem(key, text); } catch (e) { /* storage refused or full */ } }
+  function forget(key) { try { storage().removeItem(key); } catch (e) { /* storage refused */ } }
+
+  // Sends one result until the server confirms it: a 204 (also the answer to a result it has already)
+  // clears it; a busy server (429, 503), one not collecting just now (404) or none at all is tried again.
+  // `shown` says whether the status line speaks of it.
+  function deliver(key, text, shown) {
+    const began = Date.now();
+    let attempt = 0;
+    const tryOnce = () => {
+      if (shown && attempt === 0) status('Результат отправляется учителю…');
+      fetch(RESULT_PATH, {
+        method: 'POST', body: text, keepalive: true, cache: 'no-store',
+        headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+      }).then((reply) => {
+        if (reply.ok) { forget(key); if (shown) status('Учитель получил ваш результат.', true); return; }
+        const later = reply.status === 404 || reply.status === 408 || reply.status === 429 || reply.status >= 500;
+        // Any other refusal would be refused again; the result stays kept for the next opening.
+        if (!later) { if (shown) status('Учитель не получил результат: сервер его не принял.', false); return; }
+        throw new Error('HTTP ' + reply.status);
+      }).catch((error) => {
+        report('sending failed:', error && error.message);
+        if (Date.now() - began < GIVE_UP_MS) {
+          if (shown) status('Нет связи с учителем. Результат сохранён и будет отправлен, как только связь появится.');
+          setTimeout(tryOnce, RETRY_DELAYS_MS[Math.min(attempt++, RETRY_DELAYS_MS.length - 1)]);
+          return;
+        }
+        if (shown) status('Учитель не получил результат. Покажите этот экран учителю.', false);
+      });
+    };
+    tryOnce();
+  }
+
+  // Results an earlier opening of a page could not hand over go first, before anything else happens.
+  function sendKept() {
+    const kept = storage();
+    if (!kept) return;
+    const keys = [];
+    try { for (let i = 0; i < kept.length; i++) if (kept.key(i).startsWith(PENDING_PREFIX)) keys.push(kept.key(i)); } catch (e) { return; }
+    for (const key of keys) {
+      let text = null;
+      try { text = kept.getItem(key); } catch (e) { /* storage refused */ }
+      if (text) deliver(key, text, false);
+    }
+  }
 
   function send(result) {
     if (reported) return;
@@ -105,24 +174,10 @@
     for (const key of ['right', 'questions', 'percent', 'grade', 'seconds', 'errors', 'wrong']) {
       if (result[key] !== undefined && result[key] !== null) body.set(key, String(result[key]));
     }
-    let attempt = 0;
-    const tryOnce = () => {
-      status('Результат отправляется учителю…');
-      fetch(RESULT_PATH, {
-        method: 'POST', body: body.toString(), keepalive: true, cache: 'no-store',
-        headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
-      }).then((reply) => {
-        if (reply.ok) { status('Учитель получил ваш результат.', true); return; }
-        // A refusal is final: sending the same again would be refused again.
-        if (reply.status >= 400 && reply.status < 500) { status('Учитель не получил результат: сервер его не принял.', false); return; }
-        throw new Error('HTTP ' + reply.status);
-      }).catch((error) => {
-        report('sending failed:', error && error.message);
-        if (attempt < RETRY_DELAYS_MS.length) { setTimeout(tryOnce, RETRY_DELAYS_MS[attempt++]); return; }
-        status('Учитель не получил результат. Покажите этот экран учителю.', false);
-      });
-    };
-    tryOnce();
+    const text = body.toString();
+    const key = PENDING_PREFIX + body.get('page') + ':' + body.get('pupil');
+    keep(key, text);
+    deliver(key, text, true);
   }
 
   function seconds() { return Math.max(0, Math.round((Date.now() - (startedAt || Date.now())) / 1000)); }
@@ -173,7 +228,12 @@
 
   doc.addEventListener('click', beforeNext, true);
   doc.addEventListener('click', (event) => { afterNext(event); afterAccept(event); }, false);
-  const start = () => askName();
+  const start = () => {
+    sendKept();
+    const given = handedOverName();
+    if (given && !isIndexPage()) { pupil = given; startedAt = Date.now(); return; }
+    askName();
+  };
   if (doc.readyState === 'loading') doc.addEventListener('DOMContentLoaded', start, { once: true });
   else start();
 })(window);

@@ -8,17 +8,18 @@
 
 #include "browser/layer.h"
 #include "browser/results_layer.h"
+#include "browser/web_server_pages.h"
 #include "server/web_server.h"
 
 namespace kvizor::browser {
 
-// Pages get a short reference to the IE5 layer, which the server answers under its reserved name; browsers
+// Pages get the phones' viewport and a short reference to the IE5 layer, which the server answers under its reserved name; browsers
 // that are Internet Explorer run the pages as they are.
 inline server::PageLayer ServedPageLayer() {
   server::PageLayer layer;
   layer.wanted = [](std::string_view userAgent) { return !IsInternetExplorer(userAgent); };
   layer.insertAt = [](std::string_view pageStart) { return LayerInsertOffset(pageStart); };
-  layer.element = LayerReferenceElement();
+  layer.element = std::string(kViewportElement) + LayerReferenceElement();
   layer.reservedName = LayerPath().substr(1);
   layer.reservedBody = std::string(LayerSource());
   layer.reservedType = std::string(kLayerContentType);

@@ -19,7 +19,7 @@ constexpr Verb kVerbs[] = {
     {"summary", "summary PROJECT.qtx", kvizor::cli::RunSummary},
     {"generate",
      "generate PROJECT.qtx [--system unicode|ascii|vbscript-ie5|vbscript-ie3] [--errors] "
-     "[--sequential] [--indicator] [--wordwrap] [--kazakh] [--out DIR]",
+     "[--sequential] [--indicator] [--wordwrap] [--kazakh] [--for-web-server [--journal-url URL]] [--out DIR]",
      kvizor::cli::RunGenerate},
     {"serve", "serve DIR [--port N] [--host ADDR] [--document NAME] [--no-layer]",
      kvizor::cli::RunServe},

@@ -2,7 +2,10 @@
 #include <string>
 
 #include "authoring/file_commands.h"
+#include "browser/web_server_pages.h"
 #include "console.h"
+#include "document/file_io.h"
+#include "document/file_names.h"
 #include "document/fonts.h"
 #include "generator/generation.h"
 #include "verbs.h"
@@ -16,13 +19,15 @@ using authoring::ProjectController;
 
 constexpr const char* kGenerateUsage =
     "generate PROJECT.qtx [--system unicode|ascii|vbscript-ie5|vbscript-ie3] [--errors] [--sequential] "
-    "[--indicator] [--wordwrap] [--kazakh] [--out DIR]";
+    "[--indicator] [--wordwrap] [--kazakh] [--for-web-server [--journal-url URL]] [--out DIR]";
 
 struct GenerateOptions {
   std::string project;
   std::string outDir;
   PageSystem system = PageSystem::RBSystem4;
   bool errors = false, sequential = false, indicator = false, wordwrap = false, kazakh = false;
+  bool forWebServer = false;
+  std::string journalUrl;
 };
 
 bool ParseSystem(const std::string& name, PageSystem& system) {
@@ -52,6 +57,11 @@ bool Parse(const Args& args, GenerateOptions& o) {
       o.wordwrap = true;
     } else if (a == "--kazakh") {
       o.kazakh = true;
+    } else if (a == "--for-web-server") {
+      o.forWebServer = true;
+    } else if (a == "--journal-url") {
+      if (++i >= args.size() || !browser::IsJournalUrl(args[i])) return false;
+      o.journalUrl = args[i];
     } else if (!a.empty() && a[0] == '-') {
       return false;
     } else if (o.project.empty()) {
@@ -60,7 +70,27 @@ bool Parse(const Args& args, GenerateOptions& o) {
       return false;
     }
   }
-  return !o.project.empty();
+  return !o.project.empty() && (o.forWebServer || o.journalUrl.empty());
+}
+
+// Puts the scripts beside the pages and their elements into the pages this save wrote (the test page and
+// the index page), so that a server which adds nothing serves the test as the classroom server does.
+Status PrepareForWebServer(const std::string& pagePath, const browser::WebServerPageOptions& options) {
+  const std::string folder = SplitPath(pagePath).first;
+  const std::string scripts = JoinPath(folder, std::string(browser::kWebServerScriptsFolder));
+  if (Status failed = MakeDirectory(scripts)) return failed;
+  for (const browser::ScriptFile& script : browser::WebServerScripts(options)) {
+    if (Status failed = WriteFileAtomically(JoinPath(scripts, script.name), script.body)) return failed;
+  }
+  for (const std::string& page : {pagePath, JoinPath(folder, kIndexPageName)}) {
+    if (!FileExists(page)) continue;
+    Result<std::string> bytes = ReadWholeFile(page);
+    if (!bytes) return bytes.error();
+    const std::optional<std::string> prepared = browser::PageForWebServer(bytes.value(), options);
+    if (!prepared) continue;
+    if (Status failed = WriteFileAtomically(page, *prepared)) return failed;
+  }
+  return {};
 }
 
 }  // namespace
@@ -100,7 +130,14 @@ int RunGenerate(const Args& args) {
     std::fputs("kvizor-cli: the project file's name gives no project name (expected NAME.qtx)\n", stderr);
     return kExitFailure;
   }
-  return controller.SaveUnderProjectName() == CommandOutcome::Done ? kExitOk : kExitFailure;
+  if (controller.SaveUnderProjectName() != CommandOutcome::Done) return kExitFailure;
+  if (o.forWebServer) {
+    if (Status failed = PrepareForWebServer(controller.ProjectPagePath(), {o.journalUrl})) {
+      std::fprintf(stderr, "kvizor-cli: %s\n", failed->Describe().c_str());
+      return kExitFailure;
+    }
+  }
+  return kExitOk;
 }
 
 }  // namespace kvizor::cli

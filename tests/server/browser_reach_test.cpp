@@ -9,6 +9,7 @@
 
 #include "browser/layer.h"
 #include "browser/served_layers.h"
+#include "browser/web_server_pages.h"
 #include "raw_client.h"
 #include "server/page_charset.h"
 #include "server/web_server.h"
@@ -143,8 +144,9 @@ TEST_F(BrowserReachTest, LayerIsAShortScriptElementAndItsFileIsKeptByTheBrowser)
   Write("big.htm", big);
   ASSERT_TRUE(server_.Listen(0).ok());
 
-  const std::string& element = browser::LayerReferenceElement();
-  ASSERT_LT(element.size(), 100u);
+  // The phones' viewport and the layer's short reference.
+  const std::string element = std::string(browser::kViewportElement) + browser::LayerReferenceElement();
+  ASSERT_LT(element.size(), 180u);
   const std::string layered = "<html>\r\n\r\n<head>\r\n" + element + "  <title>x</title>\r\n</head>\r\n<body>\xC2</body>\r\n</html>\r\n";
   Answer a = Ask(Get("/test.htm"));
   EXPECT_EQ(a.head, Head("HTTP/1.1 200 Reply from server", "text/html; charset=windows-1251", layered.size()));

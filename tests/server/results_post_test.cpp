@@ -213,7 +213,7 @@ TEST_F(ResultsPostTest, TheReporterGoesOnlyWithTheJournalAndOnlyWhereTheLayerGoe
 
   CollectResults();
   auto on = Ask(pageRequest, 500ms);
-  EXPECT_NE(on.bytes.find("<head>\r\n" + browser::LayerReferenceElement() + element + "</head>"), std::string::npos);
+  EXPECT_NE(on.bytes.find("<head>\r\n" + browser::ServedPageLayer().element + element + "</head>"), std::string::npos);
   auto script = Ask(scriptRequest, 500ms);
   EXPECT_EQ(StatusOf(script), "HTTP/1.1 200 Reply from server");
   EXPECT_NE(script.bytes.find("Content-type: text/javascript; charset=utf-8\r\n"), std::string::npos);

@@ -96,7 +96,7 @@ TEST(ServeCli, ConflictStepOutputLayerAndCleanStop) {
     auto r = c.Read();
     EXPECT_TRUE(r.closed);
     EXPECT_NE(r.bytes.find("HTTP/1.1 200 Reply from server\r\n"), std::string::npos);
-    EXPECT_NE(r.bytes.find("<head>\r\n<script src=\"/.kvizor/ie5-layer-"), std::string::npos);  // the layer, right after <head>
+    EXPECT_NE(r.bytes.find("<head>\r\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n<script src=\"/.kvizor/ie5-layer-"), std::string::npos);  // the layer, right after <head>
   }
   {
     testing::RawClient c(taken + 1);

@@ -44,8 +44,9 @@ before(async () => {
 });
 after(async () => { await withLayer.close(); await plain.close(); });
 
-// The layer's element as the server puts it in: a short reference to a file under a reserved name.
-const REFERENCE = /<script src="(\/\.kvizor\/ie5-layer-[0-9a-f]{8}\.js)"><\/script>\r\n/y;
+// The layer's element as the server puts it in: the phones' viewport, then a short reference to a file
+// under a reserved name.
+const REFERENCE = /<meta name="viewport" content="width=device-width, initial-scale=1">\r\n<script src="(\/\.kvizor\/ie5-layer-[0-9a-f]{8}\.js)"><\/script>\r\n/y;
 
 test('a page for a browser other than IE refers to the layer right after its head line', async () => {
   for (const file of ['dynamic-ascii.htm', 'vbscript-ie3.htm']) {
