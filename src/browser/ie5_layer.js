@@ -1347,7 +1347,7 @@
 
   function addNarrowStyles() {
     const sheet = document.createElement('style');
-    sheet.dataset.kvizorLayer = '';
+    sheet.dataset.kvizorNarrow = '';
     sheet.textContent = '@media (max-width: ' + (NARROW_WIDTH - 1) + 'px) {' +
       ' input[type="radio"], input[type="checkbox"] { width: ' + MIN_TAP_PX + 'px; height: ' + MIN_TAP_PX + 'px; margin: 4px; }' +
       ' input[type="button"], input[type="submit"], input[type="reset"], button { min-width: ' + MIN_TAP_PX + 'px;' +
@@ -1410,7 +1410,8 @@
   }
 
   function labelAnswers() {
-    for (const img of document.querySelectorAll('img:not([alt])')) img.alt = 'рисунок';
+    // The layer stays ASCII (it may land inside Windows-1251 pages), so its few words are escapes.
+    for (const img of document.querySelectorAll('img:not([alt])')) img.alt = '\u0440\u0438\u0441\u0443\u043d\u043e\u043a';
     for (const input of document.querySelectorAll('input[type="radio"], input[type="checkbox"], input[type="text"], .kvizor-textbox')) {
       if (input.closest('label, #kvizor-name-form')) continue;
       if (input.hasAttribute('aria-label') && input.dataset.kvizorLabel === undefined) continue;
@@ -1422,7 +1423,7 @@
         input.setAttribute('aria-labelledby', text.id);
       } else {
         input.removeAttribute('aria-labelledby');
-        input.setAttribute('aria-label', input.type === 'text' || input.classList.contains('kvizor-textbox') ? 'Ответ' : 'Вариант ответа');
+        input.setAttribute('aria-label', input.type === 'text' || input.classList.contains('kvizor-textbox') ? '\u041e\u0442\u0432\u0435\u0442' : '\u0412\u0430\u0440\u0438\u0430\u043d\u0442 \u043e\u0442\u0432\u0435\u0442\u0430');
       }
     }
     // The score appears where the page writes its theme (the dynamic pages) or in its caption label.

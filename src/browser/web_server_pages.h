@@ -31,7 +31,7 @@ bool IsJournalUrl(std::string_view url);
 
 struct ScriptFile {
   std::string name;  // the file's name inside kWebServerScriptsFolder, its version in it
-  std::string_view body;
+  std::string body;  // ASCII only, so that it reads the same whatever charset it is sent with
 };
 // The scripts the pages made with `options` load.
 std::vector<ScriptFile> WebServerScripts(const WebServerPageOptions& options);

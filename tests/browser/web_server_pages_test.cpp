@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "browser/layer.h"
@@ -43,7 +44,10 @@ TEST(PageForWebServer, WritesTheServedElementsIntoThePageWithRelativeScripts) {
   EXPECT_EQ(both[0].name, NameIn(LayerPath()));
   EXPECT_EQ(both[0].body, LayerSource());
   EXPECT_EQ(both[1].name, NameIn(ResultsLayerPath()));
-  EXPECT_EQ(both[1].body, ResultsLayerSource());
+  // The reporter's Cyrillic as escapes, the same script for JavaScript.
+  EXPECT_NE(ResultsLayerSource().find("\xD0\x9D\xD0\xB0\xD1\x87\xD0\xB0\xD1\x82\xD1\x8C"), std::string_view::npos);  // "Начать"
+  EXPECT_NE(both[1].body.find("\\u041D\\u0430\\u0447\\u0430\\u0442\\u044C"), std::string::npos);
+  EXPECT_TRUE(std::all_of(both[1].body.begin(), both[1].body.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
 }
 
 TEST(IsJournalUrl, TakesAbsolutePathsAndWebUrlsThatStayInsideTheirAttribute) {
