@@ -12,7 +12,7 @@
   const RESULT_PATH = (own && own.dataset && own.dataset.resultUrl) || '/.kvizor/result';
   // A result is kept in the browser until the teacher's server confirms it, and tried again with these
   // pauses (the last one repeating) for as long as the page stays open, up to GIVE_UP_MS.
-  const RETRY_DELAYS_MS = [1000, 2000, 4000, 8000, 15000, 30000];
+  const RETRY_DELAYS_MS = [1000, 2000, 4000, 8000, 15000];
   const GIVE_UP_MS = 10 * 60 * 1000;
   const PENDING_PREFIX = 'kvizor-pending:';
   // A name given on the index page, for the test opened from it in the same tab; taken once, so a reload

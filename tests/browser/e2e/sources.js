@@ -31,12 +31,12 @@ const GENERATED_PAGES = [
   { file: 'vbscript-ie3.htm', system: 'vbscript-ie3', options: ['--indicator'], indicator: true },
 ].map((p) => Object.assign({ errors: false, sequential: false, indicator: false, wordwrap: false, test: literature(true) }, p));
 
-let generated = null;
-function generatedFolder() {
-  if (generated) return generated;
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kvizor-generated-'));
+// Generates `pages` from one model test into a folder of their own, each with its own options and
+// `extra` options for all (the web server's pages, for instance).
+function generateFolder(label, pages, extra = []) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), `kvizor-${label}-`));
   const out = path.join(work, 'site');
-  for (const page of GENERATED_PAGES) {
+  for (const page of pages) {
     const name = page.file.replace(/\.htm$/, '');
     const project = path.join(work, 'projects', name);
     fs.mkdirSync(project, { recursive: true });
@@ -45,11 +45,16 @@ function generatedFolder() {
     const lines = summaryText(page.test, { background: '.10' });
     fs.writeFileSync(summary, cp1251(lines.map((l) => l + '\r\n').join('')));
     runCli(['pack', summary, path.join(project, name + '.qtx')]);
-    runCli(['generate', path.join(project, name + '.qtx'), '--system', page.system, ...page.options, '--out', out]);
+    runCli(['generate', path.join(project, name + '.qtx'), '--system', page.system, ...page.options, ...extra, '--out', out]);
     if (!fs.existsSync(path.join(out, page.file))) throw new Error('generate wrote no ' + page.file);
   }
-  generated = out;
   return out;
+}
+
+let generated = null;
+function generatedFolder() {
+  if (!generated) generated = generateFolder('generated', GENERATED_PAGES);
+  return generated;
 }
 
 const isDynamic = (p) => p.system === 'ascii' || p.system === 'unicode';
@@ -86,4 +91,4 @@ const sources = browserName() === 'chromium' ? [
   source('hand-made pages, layer injected directly', FIXTURE_PAGES, fixtureFolder, 'direct', { plain: true }),
 ] : [serverSource];
 
-module.exports = { sources, isDynamic, source, FIXTURE_PAGES, GENERATED_PAGES, generatedFolder };
+module.exports = { sources, isDynamic, source, FIXTURE_PAGES, GENERATED_PAGES, generatedFolder, generateFolder };

@@ -108,6 +108,7 @@ class Page {
   waitForFunction(fn) { return this.p.waitForFunction(fn, { timeout: WAIT_MS }); }
   locator(selector) { return new Locator(this, [{ selector }]); }
   click(selector) { return this.locator(selector).click(); }
+  close() { return this.p.close(); }
 }
 
 // Runs in the page: finds a locator's elements and, when exactly one is found, applies the test's

@@ -91,9 +91,9 @@ for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => { endChil
 
 // The program's own server on loopback; it prints its address once it listens. With `journal` it keeps
 // pupils' results in that file; `lines` gathers what it prints after its address.
-function cliServer(dir, { layer, journal }) {
-  const port = 20000 + Math.floor(Math.random() * 20000);
-  const args = ['serve', dir, '--host', '127.0.0.1', '--port', String(port)];
+// `port` asks for that port (a server started again where the pages expect it); `extra` adds options.
+function cliServer(dir, { layer, journal, port = 20000 + Math.floor(Math.random() * 20000), extra = [] }) {
+  const args = ['serve', dir, '--host', '127.0.0.1', '--port', String(port), ...extra];
   if (!layer) args.push('--no-layer');
   if (journal) args.push('--journal', journal);
   const child = spawn(cliPath(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
