@@ -16,6 +16,8 @@ foreach(size 16 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME kvizor.png)
 endforeach()
 install(FILES ${pkg}/icons/kvizor.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The school web server's configurations, for the administrator to copy and edit.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/nginx/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kvizor/nginx)
 # The help is read from beside the program's data; the build tree keeps it in docs/help.
 if(EXISTS ${PROJECT_SOURCE_DIR}/docs/help)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kvizor/help)
