@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "authoring/web_server_folder.h"
 #include "document/cp1251.h"
 #include "document/file_io.h"
 #include "document/project_folder.h"
@@ -264,6 +265,7 @@ CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
   std::vector<std::string> removals;
   Status failed = port_.RunGenerationForSave(doc_, texts_, Progress(), removals);
   if (!failed) failed = WriteProjectFiles(baseUtf8, doc_, texts_, port_);
+  if (!failed && webServerPages_) failed = PrepareFolderForWebServer(baseUtf8 + kPageExtension, *webServerPages_);
   windows_.script.ScriptTextsChanged();
   if (failed) {
     guard.value()->Restore();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "authoring/window_seams.h"
+#include "browser/web_server_pages.h"
 #include "document/dialog_filters.h"
 #include "document/fonts.h"
 #include "document/generation_port.h"
@@ -148,6 +149,9 @@ class ProjectController : private ResetListener {
   CommandOutcome Save();
   CommandOutcome SaveAs();
   CommandOutcome Generate();  // "Генерация"
+  // Saves made from now on also prepare their pages for a school's own web server (nothing: as before).
+  void SetWebServerPages(std::optional<browser::WebServerPageOptions> options) { webServerPages_ = std::move(options); }
+  const std::optional<browser::WebServerPageOptions>& WebServerPages() const { return webServerPages_; }
   // "Выход": true when the main window is to close now (CloseDownProject has then run).
   bool Exit();
   // The main window is closing, by any means: true when it may close (CloseDownProject has then run).
@@ -198,6 +202,7 @@ class ProjectController : private ResetListener {
   const FontCatalog& fonts_;
   GenerationPort& port_;
   FileCommandWindows windows_;
+  std::optional<browser::WebServerPageOptions> webServerPages_;
   std::string currentFolder_;
   std::string rememberedPagePath_;
   std::string caption_;

@@ -14,6 +14,10 @@
 (function (root) {
   'use strict';
 
+  // A page made for a school's web server carries the layer itself, and the preview adds it to every
+  // page it shows: the second one to run leaves the page to the first.
+  if (typeof root.kvizorVBGlobal === 'function') return;
+
   const TAG = '[kvizor ie5 layer]';
   function report(...parts) {
     try { console.warn(TAG, ...parts); } catch (e) { /* no console: nothing to tell */ }

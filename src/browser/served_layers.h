@@ -18,7 +18,11 @@ namespace kvizor::browser {
 inline server::PageLayer ServedPageLayer() {
   server::PageLayer layer;
   layer.wanted = [](std::string_view userAgent) { return !IsInternetExplorer(userAgent); };
-  layer.insertAt = [](std::string_view pageStart) { return LayerInsertOffset(pageStart); };
+  // A page made for a school's web server has all of it already.
+  layer.insertAt = [](std::string_view pageStart) -> std::optional<std::size_t> {
+    if (CarriesWebServerScripts(pageStart)) return std::nullopt;
+    return LayerInsertOffset(pageStart);
+  };
   layer.element = std::string(kViewportElement) + LayerReferenceElement();
   layer.reservedName = LayerPath().substr(1);
   layer.reservedBody = std::string(LayerSource());

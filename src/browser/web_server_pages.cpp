@@ -77,9 +77,14 @@ std::vector<ScriptFile> WebServerScripts(const WebServerPageOptions& options) {
   return files;
 }
 
+bool CarriesWebServerScripts(std::string_view page) {
+  // Any version of the layer: a page made by an older release keeps the layer it was made with.
+  return page.find("<script src=\"" + std::string(kWebServerScriptsFolder) + "/ie5-layer-") != std::string_view::npos;
+}
+
 std::optional<std::string> PageForWebServer(std::string_view page, const WebServerPageOptions& options) {
   const auto at = LayerInsertOffset(page);
-  if (!at || page.find(Relative(LayerPath())) != std::string_view::npos) return std::nullopt;
+  if (!at || CarriesWebServerScripts(page)) return std::nullopt;
   std::string elements;
   if (!MentionsCharset(page)) elements += kCharsetElement;
   elements += kViewportElement;

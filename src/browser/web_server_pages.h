@@ -36,6 +36,9 @@ struct ScriptFile {
 // The scripts the pages made with `options` load.
 std::vector<ScriptFile> WebServerScripts(const WebServerPageOptions& options);
 
+// True for a page that already carries these elements (what a server would add, it holds itself).
+bool CarriesWebServerScripts(std::string_view page);
+
 // The page with, directly after its "<head>" line, a charset declaration (when the page's beginning has
 // none), the viewport of phones, the layer's element and, with a journal URL, the results script's.
 // Nothing for a page without such a line or one that already carries them.

@@ -4,8 +4,6 @@
 #include "authoring/file_commands.h"
 #include "browser/web_server_pages.h"
 #include "console.h"
-#include "document/file_io.h"
-#include "document/file_names.h"
 #include "document/fonts.h"
 #include "generator/generation.h"
 #include "verbs.h"
@@ -73,26 +71,6 @@ bool Parse(const Args& args, GenerateOptions& o) {
   return !o.project.empty() && (o.forWebServer || o.journalUrl.empty());
 }
 
-// Puts the scripts beside the pages and their elements into the pages this save wrote (the test page and
-// the index page), so that a server which adds nothing serves the test as the classroom server does.
-Status PrepareForWebServer(const std::string& pagePath, const browser::WebServerPageOptions& options) {
-  const std::string folder = SplitPath(pagePath).first;
-  const std::string scripts = JoinPath(folder, std::string(browser::kWebServerScriptsFolder));
-  if (Status failed = MakeDirectory(scripts)) return failed;
-  for (const browser::ScriptFile& script : browser::WebServerScripts(options)) {
-    if (Status failed = WriteFileAtomically(JoinPath(scripts, script.name), script.body)) return failed;
-  }
-  for (const std::string& page : {pagePath, JoinPath(folder, kIndexPageName)}) {
-    if (!FileExists(page)) continue;
-    Result<std::string> bytes = ReadWholeFile(page);
-    if (!bytes) return bytes.error();
-    const std::optional<std::string> prepared = browser::PageForWebServer(bytes.value(), options);
-    if (!prepared) continue;
-    if (Status failed = WriteFileAtomically(page, *prepared)) return failed;
-  }
-  return {};
-}
-
 }  // namespace
 
 int RunGenerate(const Args& args) {
@@ -130,14 +108,8 @@ int RunGenerate(const Args& args) {
     std::fputs("kvizor-cli: the project file's name gives no project name (expected NAME.qtx)\n", stderr);
     return kExitFailure;
   }
-  if (controller.SaveUnderProjectName() != CommandOutcome::Done) return kExitFailure;
-  if (o.forWebServer) {
-    if (Status failed = PrepareForWebServer(controller.ProjectPagePath(), {o.journalUrl})) {
-      std::fprintf(stderr, "kvizor-cli: %s\n", failed->Describe().c_str());
-      return kExitFailure;
-    }
-  }
-  return kExitOk;
+  if (o.forWebServer) controller.SetWebServerPages(browser::WebServerPageOptions{o.journalUrl});
+  return controller.SaveUnderProjectName() == CommandOutcome::Done ? kExitOk : kExitFailure;
 }
 
 }  // namespace kvizor::cli

@@ -1,5 +1,6 @@
 #include "windows/main_window.h"
 
+#include "authoring/web_server_folder.h"
 #include "authoring/question_files.h"
 
 #include <QAction>
@@ -463,12 +464,13 @@ void MainWindow::BuildScriptTab(QWidget* page) {
 
   auto* viewFrame = new QGroupBox(page);
   Name(viewFrame, "GroupBoxView");
-  viewFrame->setGeometry(316, 0, 180, 102);
+  // Lower than the systems' box, so that the web-server switch fits under it in full.
+  viewFrame->setGeometry(316, 0, 180, 80);
   viewGroup_ = new QButtonGroup(this);
   for (int i = 0; i < 3; ++i) {
     auto* r = new QRadioButton(U(kViewButtons[i].caption), viewFrame);
     Name(r, kViewButtons[i].name);
-    r->setGeometry(8, 8 + i * 28, 166, 22);
+    r->setGeometry(8, 6 + i * 24, 166, 22);
     viewGroup_->addButton(r);
     const ScriptText which = kViewButtons[i].text;
     connect(r, &QRadioButton::clicked, this, [this, which] { model_.ChooseView(which); });
@@ -481,6 +483,15 @@ void MainWindow::BuildScriptTab(QWidget* page) {
   connect(generation, &QPushButton::clicked, this, [this] {
     if (controller_) controller_->Generate();
     Render();
+  });
+
+  // Kept for the run, as the page options are: it decides what the saves write, not what the test is.
+  auto* webServer = new QCheckBox(U("для веб-сервера школы"), page);
+  Name(webServer, "CBWebServer");
+  Hint(webServer, "Страницы со всеми сценариями для школьного веб-сервера (nginx и другие)");
+  webServer->setGeometry(320, 82, 200, 20);
+  connect(webServer, &QCheckBox::toggled, this, [this](bool on) {
+    if (controller_) controller_->SetWebServerPages(on ? std::optional(authoring::SchoolServerPages()) : std::nullopt);
   });
 }
 

@@ -36,6 +36,8 @@ TEST(PageForWebServer, WritesTheServedElementsIntoThePageWithRelativeScripts) {
       {"<html><body>", "", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(PageForWebServer(c.page, {c.journal}), c.expected) << c.page;
+  EXPECT_TRUE(CarriesWebServerScripts(*PageForWebServer(cases[0].page, {})));
+  EXPECT_FALSE(CarriesWebServerScripts(cases[0].page));
 
   // The scripts the pages load are the ones written beside them, the reporter only with a journal.
   EXPECT_EQ(WebServerScripts({}).size(), 1u);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "browser/web_server_pages.h"
 #include "document/cp1251.h"
 #include "document/jpeg.h"
 #include "document/packed_code.h"
@@ -127,6 +128,32 @@ TEST_F(CliTest, GenerateWritesPageProjectAndPicturesInEachSystem) {
     EXPECT_FALSE(std::filesystem::exists(dir.Sub("Test.htm")));
     EXPECT_FALSE(std::filesystem::exists(out.Sub("index.htm")));  // no variants
   }
+}
+
+TEST_F(CliTest, GenerateForWebServerPutsTheScriptsIntoThePagesAndBesideThem) {
+  for (const char* args : {"--journal-url /.kvizor/result", "--for-web-server --journal-url", "--for-web-server --journal-url x",
+                           "--for-web-server --journal-url '/a\"b'"}) {
+    EXPECT_EQ(RunCli("generate " + Quote(dir.Sub("Test.qtx")) + " " + args, dir.path()).exitCode, 64) << args;
+  }
+  ScratchFolder plain, web;
+  for (const char* system : {"unicode", "vbscript-ie3"}) {
+    const std::string project = Quote(dir.Sub("Test.qtx")) + " --system " + system;
+    ASSERT_EQ(RunCli("generate " + project + " --out " + Quote(plain.path()), dir.path()).exitCode, 0);
+    const std::string webCall = "generate " + project + " --for-web-server --journal-url /.kvizor/result --out " + Quote(web.path());
+    // Twice: a folder made for a web server before is made again, not given the scripts a second time.
+    for (int run = 0; run < 2; ++run) ASSERT_EQ(RunCli(webCall, dir.path()).exitCode, 0) << system;
+    const std::string page = ReadFile(web.Sub("Test.htm"));
+    const auto prepared = browser::PageForWebServer(ReadFile(plain.Sub("Test.htm")), {"/.kvizor/result"});
+    ASSERT_TRUE(prepared.has_value());
+    EXPECT_EQ(page, *prepared) << system;
+    EXPECT_EQ(ReadFile(web.Sub("Test.qtx")), ReadFile(plain.Sub("Test.qtx")));
+    for (const browser::ScriptFile& script : browser::WebServerScripts({"/.kvizor/result"})) {
+      EXPECT_EQ(ReadFile(web.Sub("kvizor-scripts/" + script.name)), script.body);
+      EXPECT_NE(page.find("\"kvizor-scripts/" + script.name + "\""), std::string::npos) << script.name;
+    }
+  }
+  // Without the option nothing of it is written.
+  EXPECT_FALSE(std::filesystem::exists(plain.Sub("kvizor-scripts")));
 }
 
 // Every entry under a folder, links and hidden names included, with the bytes of each file.
