@@ -7,7 +7,6 @@
 
   const RESULT_PATH = '/.kvizor/result';
   const RETRY_DELAYS_MS = [1000, 2000, 4000, 8000];
-  const NAME_KEY = 'kvizor-pupil-name';
   const TAG = '[kvizor results]';
   const doc = root.document;
 
@@ -59,9 +58,12 @@
     input.id = 'kvizor-pupil';
     input.type = 'text';
     input.maxLength = 80;
-    input.autocomplete = 'name';
+    // The next pupil at this machine must not inherit the last one's name: neither the browser's
+    // suggestions nor its restoring of form fields on a reload may fill it in.
+    box.autocomplete = 'off';
+    input.autocomplete = 'off';
+    input.value = '';
     input.style.cssText = 'display:block;width:100%;box-sizing:border-box;font:18px sans-serif;padding:6px;';
-    try { input.value = root.sessionStorage.getItem(NAME_KEY) || ''; } catch (e) { /* storage refused */ }
     const hint = doc.createElement('div');
     hint.style.cssText = 'color:#c62828;font-size:14px;min-height:1.3em;margin:4px 0;';
     const button = doc.createElement('input');
@@ -79,7 +81,6 @@
         return;
       }
       pupil = name;
-      try { root.sessionStorage.setItem(NAME_KEY, name); } catch (e) { /* storage refused */ }
       startedAt = Date.now();
       for (const element of held) element.inert = false;
       veil.remove();
