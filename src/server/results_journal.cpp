@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -374,6 +375,7 @@ Result<std::unique_ptr<ResultsJournal>> ResultsJournal::Open(const std::string& 
   if (!opened) return opened.error();
   std::unique_ptr<ResultsJournal> journal(new ResultsJournal(path, opened.value().fd));
   journal->known_ = {opened.value().device, opened.value().inode};
+  journal->RefreshIdentities();
   // The writer takes no signal: those are for the threads the program chose (a server stopped by one
   // must not die of it on this thread instead). A thread starts with its creator's mask.
   sigset_t all, before;
@@ -410,16 +412,49 @@ void ResultsJournal::SetNotice(MoveNotice notice) {
   notice_ = std::move(notice);
 }
 
-bool ResultsJournal::IsJournalFile(std::uint64_t device, std::uint64_t inode) const {
-  std::lock_guard lock(mutex_);
-  if (known_.first == device && known_.second == inode) return true;
-  // What stands at a journal's path now: a spreadsheet's copy of the results holds them just the same.
+namespace {
+// What stands at a journal's path is looked at again at most this often while files are served, so that
+// a spreadsheet's copy saved over the journal is hidden at once without a look-up per request.
+constexpr std::chrono::milliseconds kIdentityRefresh{20};
+
+std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+void ResultsJournal::RefreshIdentities() const {
+  atPaths_.clear();
   for (const std::string& p : knownPaths_) {
     struct stat st {};
-    if (::stat(p.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == device &&
-        static_cast<std::uint64_t>(st.st_ino) == inode)
-      return true;
+    if (::stat(p.c_str(), &st) == 0) atPaths_.emplace_back(st.st_dev, st.st_ino);
   }
+  int slot = 0;
+  auto put = [&](std::uint64_t inode) {
+    if (slot < kQuickInodes) quickInodes_[slot++].store(inode, std::memory_order_relaxed);
+  };
+  put(known_.second);
+  for (const auto& id : atPaths_) put(id.second);
+  tooManyForQuick_.store(atPaths_.size() + 1 > static_cast<std::size_t>(kQuickInodes), std::memory_order_relaxed);
+  for (; slot < kQuickInodes; ++slot) quickInodes_[slot].store(0, std::memory_order_relaxed);
+}
+
+bool ResultsJournal::IsJournalFile(std::uint64_t device, std::uint64_t inode) const {
+  const std::int64_t now = SteadyNs();
+  std::int64_t last = refreshedAt_.load(std::memory_order_relaxed);
+  if (now - last >= std::chrono::nanoseconds(kIdentityRefresh).count() &&
+      refreshedAt_.compare_exchange_strong(last, now)) {
+    std::lock_guard lock(mutex_);
+    RefreshIdentities();
+  }
+  bool maybe = tooManyForQuick_.load(std::memory_order_relaxed);
+  for (const auto& q : quickInodes_) maybe = maybe || q.load(std::memory_order_relaxed) == inode;
+  if (!maybe) return false;
+  std::lock_guard lock(mutex_);
+  if (known_.first == device && known_.second == inode) return true;
+  // What stands at a journal's path: a spreadsheet's copy of the results holds them just the same.
+  for (const auto& [d, i] : atPaths_)
+    if (d == device && i == inode) return true;
   return false;
 }
 
@@ -504,6 +539,7 @@ Status ResultsJournal::FollowPath() {
       path_ = candidate;
       if (std::find(knownPaths_.begin(), knownPaths_.end(), candidate) == knownPaths_.end())
         knownPaths_.push_back(candidate);
+      RefreshIdentities();
       notice = notice_;
     }
     if (candidate != original && notice) notice(original, candidate);

@@ -2,6 +2,7 @@
 // The teacher's journal of pupils' results: what a pupil's browser reports at the end of a test, checked
 // and appended as one CSV line that a spreadsheet opens with its Cyrillic intact.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -119,12 +120,22 @@ class ResultsJournal {
   // Makes sure fd_ is the file at path_, moving as the class comment says; false when no file is left.
   Status FollowPath();
 
-  mutable std::mutex mutex_;  // path_, fd_, known_, notice_
+  mutable std::mutex mutex_;  // path_, fd_, known_, knownPaths_, atPaths_, notice_
   std::string path_;
   int fd_;
+  // Under mutex_: what stands at every known path now, as the last look found it.
+  void RefreshIdentities() const;
+
   // The file written to now, as device and inode: held open, so no other file can take its number.
   std::pair<std::uint64_t, std::uint64_t> known_;
   std::vector<std::string> knownPaths_;  // every path written to
+  mutable std::vector<std::pair<std::uint64_t, std::uint64_t>> atPaths_;
+  // The inodes of known_ and atPaths_, read without the lock: every served file is asked about, and
+  // nearly all of them are no journal. Zero is a free place; with more than fit, every question locks.
+  static constexpr int kQuickInodes = 8;
+  mutable std::atomic<std::uint64_t> quickInodes_[kQuickInodes] = {};
+  mutable std::atomic<bool> tooManyForQuick_{false};
+  mutable std::atomic<std::int64_t> refreshedAt_{0};  // steady clock, ns
   MoveNotice notice_;
 
   std::mutex queueMutex_;

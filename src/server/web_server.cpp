@@ -1134,13 +1134,16 @@ void Worker::OnPostBody(Connection& c) {
 }
 
 void Worker::PostJournalDone(std::uint64_t sequence, std::string sendId, ReceivedResult received, Status status) {
+  bool first, quiet;
   {
     std::lock_guard lock(mutex_);
+    first = journalDone_.empty();
     journalDone_.push_back(JournalDone{sequence, std::move(sendId), std::move(received), std::move(status)});
-    --withJournal_;
+    quiet = --withJournal_ == 0;
   }
-  journalQuiet_.notify_all();
-  WakeFd(wakeFd_);
+  if (quiet) journalQuiet_.notify_all();
+  // A batch answers many lines at once: the loop is woken once and takes them all.
+  if (first) WakeFd(wakeFd_);
 }
 
 void Worker::TakeJournalDone() {
