@@ -104,8 +104,12 @@ TEST(ServeCli, ConflictStepOutputLayerAndCleanStop) {
     auto r = c.Read(500ms);
     EXPECT_NE(r.bytes.find("Content-length: 34\r\n\r\n<html>\r\n<head>\r\n</head>"), std::string::npos);
   }
-  ReadUntil(child.out(), out, "localhost:127.0.0.1\n");
-  EXPECT_EQ(out, url + "localhost:127.0.0.1\n");  // two connections from one host: one line
+  // Whatever name this machine's hosts file gives the loopback address, or none.
+  ReadUntil(child.out(), out, ":127.0.0.1\n");
+  ASSERT_EQ(out.rfind(url, 0), 0u);
+  const std::string lines = out.substr(url.size());
+  EXPECT_EQ(lines.find('\n'), lines.size() - 1) << lines;  // two connections from one host: one line
+  EXPECT_EQ(lines.find(":127.0.0.1\n"), lines.size() - 11) << lines;
 
   EXPECT_EQ(Terminate(child), 0);
   fs::remove_all(dir);
