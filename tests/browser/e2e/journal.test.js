@@ -97,10 +97,10 @@ describe('results through kvizor-cli serve --journal', () => {
     try {
       await page.locator('#kvizor-pupil').fill('Иванов Пётр');
       await page.click('#kvizor-name-form input[value="Начать"]');
-      await page.reload();
-      await page.locator('#kvizor-pupil').waitFor();
+      await page.p.reload({ waitUntil: 'load' });
+      await page.waitForFunction(() => document.getElementById('kvizor-pupil') !== null);
       assert.strictEqual(await page.locator('#kvizor-pupil').inputValue(), '');
-      assert.strictEqual(await page.locator('#kvizor-pupil').getAttribute('autocomplete'), 'off');
+      assert.strictEqual(await page.locator('#kvizor-pupil').evaluate((e) => e.autocomplete), 'off');
       assert.deepStrictEqual(seen.errors, []);
     } finally { await close(); }
   });
