@@ -18,6 +18,7 @@ seconds=${KVIZOR_FUZZ_SECONDS:-100}
 targets=(
   "parse_http_header_fuzz 20000 tests/server/fuzz/corpus/parse_http_header/*"
   "mime_types_fuzz 8192 tests/server/fuzz/corpus/mime_types/*"
+  "result_post_fuzz 16384 tests/server/fuzz/corpus/result_post/*"
   "packed_code_fuzz 16384 tests/document/fuzz/corpus/packed_code/*"
   "summary_text_fuzz 32768 tests/document/fuzz/corpus/summary_text/* tests/document/fuzz/corpus/summary_text.dict"
   "jpeg_fuzz 16384 tests/document/fuzz/corpus/jpeg/*"

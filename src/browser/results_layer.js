@@ -68,10 +68,12 @@
     input.id = 'kvizor-pupil';
     input.type = 'text';
     input.maxLength = 80;
-    input.style.cssText = 'display:block;width:100%;box-sizing:border-box;font:18px sans-serif;padding:6px;';
-    // Browsers restore a field's text on a reload; the next pupil must never type after the last one.
+    // The next pupil at this machine must not inherit the last one's name: neither the browser's
+    // suggestions nor its restoring of form fields on a reload may fill it in.
+    box.autocomplete = 'off';
     input.autocomplete = 'off';
     input.value = '';
+    input.style.cssText = 'display:block;width:100%;box-sizing:border-box;font:18px sans-serif;padding:6px;';
     const hint = doc.createElement('div');
     hint.style.cssText = 'color:#c62828;font-size:14px;min-height:1.3em;margin:4px 0;';
     const button = doc.createElement('input');

@@ -21,7 +21,9 @@ constexpr Verb kVerbs[] = {
      "generate PROJECT.qtx [--system unicode|ascii|vbscript-ie5|vbscript-ie3] [--errors] "
      "[--sequential] [--indicator] [--wordwrap] [--kazakh] [--for-web-server [--journal-url URL]] [--out DIR]",
      kvizor::cli::RunGenerate},
-    {"serve", "serve DIR [--port N] [--host ADDR] [--document NAME] [--no-layer]",
+    {"serve",
+     "serve DIR [--port N] [--host ADDR] [--document NAME] [--no-layer] [--journal FILE.csv] "
+     "[--trusted-proxy ADDR[,ADDR...]]",
      kvizor::cli::RunServe},
     {"import", "import FILE [--format gift|aiken|moodle-xml] [--into PROJECT.qtx] --out PROJECT.qtx",
      kvizor::cli::RunImport},

@@ -32,7 +32,9 @@
 namespace kvizor::cli {
 namespace {
 
-constexpr const char* kSynopsis = "serve DIR [--port N] [--host ADDR] [--document NAME] [--no-layer] [--journal FILE.csv]";
+constexpr const char* kSynopsis =
+    "serve DIR [--port N] [--host ADDR] [--document NAME] [--no-layer] [--journal FILE.csv] "
+    "[--trusted-proxy ADDR[,ADDR...]]";
 // The panel moves on by one port per press; the command line gives up after this many.
 constexpr int kMaxPortTries = 20;
 constexpr int kPanelRefreshMs = 20;
@@ -100,6 +102,7 @@ int RunServe(const Args& args) {
   int port = server::kDefaultPort;
   bool layer = true;
   std::string journalPath;
+  std::vector<std::string> trustedProxies;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& into) {
@@ -120,6 +123,14 @@ int RunServe(const Args& args) {
       if (!value(document) || document.empty()) return Usage(kSynopsis);
     } else if (a == "--journal") {
       if (!value(journalPath) || journalPath.empty()) return Usage(kSynopsis);
+    } else if (a == "--trusted-proxy") {
+      if (!value(text) || text.empty()) return Usage(kSynopsis);
+      for (std::size_t from = 0; from <= text.size();) {
+        std::size_t comma = text.find(',', from);
+        if (comma == std::string::npos) comma = text.size();
+        trustedProxies.push_back(text.substr(from, comma - from));
+        from = comma + 1;
+      }
     } else if (a == "--no-layer") {
       layer = false;
     } else if (!a.empty() && a[0] == '-') {
@@ -146,6 +157,14 @@ int RunServe(const Args& args) {
     return kExitFailure;
   }
 
+  server::TWebServer webServer;
+  if (Status s = webServer.SetTrustedProxies(trustedProxies); !s.ok()) {
+    std::fprintf(stderr, "kvizor-cli: --trusted-proxy takes numeric addresses: %s\n", s.error().Describe().c_str());
+    return Usage(kSynopsis);
+  }
+  if (!trustedProxies.empty() && journalPath.empty())
+    std::fprintf(stderr, "kvizor-cli: --trusted-proxy matters only for the results of --journal\n");
+
   std::shared_ptr<server::ResultsJournal> journal;
   if (!journalPath.empty()) {
     auto opened = server::ResultsJournal::Open(journalPath);
@@ -154,6 +173,11 @@ int RunServe(const Args& args) {
       return kExitFailure;
     }
     journal = std::move(opened.value());
+    journal->SetNotice([](const std::string& replaced, const std::string& now) {
+      std::fprintf(stderr, "kvizor-cli: %s was replaced by a file that is not a journal of results; results now go to %s\n",
+                   replaced.c_str(), now.c_str());
+      std::fflush(stderr);
+    });
   }
 
   // Before any thread exists, so that every thread inherits the mask and only the signalfd sees them.
@@ -180,7 +204,6 @@ int RunServe(const Args& args) {
     std::fprintf(stderr, "kvizor-cli: cannot serve: eventfd: %s\n", std::strerror(errno));
     return kExitFailure;
   }
-  server::TWebServer webServer;
   server::ServerPanel panel(webServer, port);
   // A project folder that a save cut off is rolled back before its pages go to the class.
   panel.SetFolderCheck([](const std::string& folder) { return RecoverInterruptedSave(folder); });

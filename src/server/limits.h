@@ -90,8 +90,9 @@ inline constexpr std::size_t kMaxResultBodyBytes = 8 * 1024;
 // A pupil sends one result per test taken; a machine that sends more than this in a minute floods the
 // teacher's journal, and the rest of that minute's posts are refused.
 inline constexpr std::size_t kMaxResultsPerAddressPerMinute = 20;
-// Addresses whose results of the present minute are counted; a class is far fewer machines. While more
-// than this sent results within the minute, further posts are refused rather than counted without bound.
+// Addresses whose results of the present minute are counted; a class is far fewer machines. A new address
+// beyond them makes the one counted longest be forgotten: memory stays bounded, and no pupil is refused
+// because many others (or a flood of forged ones) sent results.
 inline constexpr std::size_t kMaxResultSenderAddresses = 1024;
 
 // Results remembered by the name their page gave them, so that a page that sends one again (its
@@ -117,6 +118,7 @@ struct ServerLimits {
   std::size_t maxConnections = 0;  // 0: by the open-file limit
   std::size_t maxConnectionsPerAddress = kMaxConnectionsPerAddress;
   std::size_t maxResultsPerAddressPerMinute = kMaxResultsPerAddressPerMinute;
+  std::size_t maxResultSenderAddresses = kMaxResultSenderAddresses;
 };
 
 }  // namespace kvizor::server

@@ -36,7 +36,9 @@ PostHead ParsePostHead(std::string_view header) {
     std::string_view value = field.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    if (name == "transfer-encoding") {
+    if (name == "x-forwarded-for") {
+      head.forwardedFor = std::string(value);
+    } else if (name == "transfer-encoding") {
       head.malformed = true;  // a result is short: its length is always known beforehand
     } else if (name == "content-length") {
       // Digits only, and two lengths must agree: a proxy and this server must not read different bodies.
@@ -54,6 +56,15 @@ PostHead ParsePostHead(std::string_view header) {
   return head;
 }
 
+std::string_view LastForwardedAddress(std::string_view forwardedFor) {
+  const std::size_t comma = forwardedFor.rfind(',');
+  std::string_view last = comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+  while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+  while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+  if (last.size() > 2 && last.front() == '[' && last.back() == ']') last = last.substr(1, last.size() - 2);
+  return last;
+}
+
 bool IsResultTarget(std::string_view target) {
   return target.substr(0, target.find('?')) == kResultPath;
 }
@@ -63,6 +74,7 @@ std::string PostReplyText(std::string_view statusVersion, int code) {
   switch (code) {
     case 204: reason = "No Content"; break;
     case 400: reason = "Bad Request"; text = "The result could not be read.\r\n"; break;
+    case 404: reason = "Not Found"; text = "No results are collected here.\r\n"; break;
     case 413: reason = "Payload Too Large"; text = "The result is too long.\r\n"; break;
     case 429: reason = "Too Many Requests"; text = "Too many results from this computer.\r\n"; break;
     case 503: reason = "Service Unavailable"; text = "The result could not be written to the journal.\r\n"; break;

@@ -17,10 +17,17 @@ struct PostHead {
   std::string statusVersion;     // as HttpRequest::statusVersion
   bool malformed = false;        // no usable request line, a body length missing or in doubt, or chunked
   std::size_t contentLength = 0;
+  // The value of the last X-Forwarded-For line, when there is one: a proxy adds the address it was
+  // reached from at its end.
+  std::optional<std::string> forwardedFor;
 };
 
 // Reads a POST's header (up to and including its empty line).
 PostHead ParsePostHead(std::string_view header);
+
+// The address a proxy added last to an X-Forwarded-For value: its last element, without spaces (and
+// without the brackets of an IPv6 address); empty when there is none.
+std::string_view LastForwardedAddress(std::string_view forwardedFor);
 
 // True when the target names the result path (any query ignored).
 bool IsResultTarget(std::string_view target);

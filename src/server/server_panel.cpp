@@ -14,6 +14,8 @@ struct Texts {
   std::string off = Win("Выключить");
   std::string serverAddress = Win("Адрес сервера:");
   std::string clientAddress = Win("Адрес клиента: ");
+  std::string journalReplaced = Win("Файл результатов ");
+  std::string journalNowIn = Win(" заменён другим файлом; результаты теперь пишутся в ");
   std::string pageName = Win("Имя страницы: ");
   std::string portTaken = Win("Извините, Порт №");
   std::string portChanged = Win(" уже занят, номер порта будет изменён на  №");
@@ -166,6 +168,11 @@ void ServerPanel::OnClientNamed(std::string_view hostName, std::string_view addr
   // A run of connections from one host adds one line.
   if (currentClientHost_ != lastClientHost_) view_.clientLines.push_back(host + ":" + Utf8ToCp1251Lossy(address));
   lastClientHost_ = currentClientHost_;
+}
+
+void ServerPanel::OnJournalMoved(std::string_view replaced, std::string_view now) {
+  view_.clientLines.push_back(T().journalReplaced + Utf8ToCp1251Lossy(replaced) + T().journalNowIn +
+                              Utf8ToCp1251Lossy(now));
 }
 
 void ServerPanel::OnConnectionHandled(bool failed) {

@@ -71,6 +71,9 @@ class ServerPanel {
   void OnConnectionAccepted();
   void OnClientNamed(std::string_view hostName, std::string_view address);
   void OnConnectionHandled(bool failed);
+  // The results journal at `replaced` was replaced by a file that is no journal (a spreadsheet saved
+  // over it); results go to `now` from here on (UTF-8 paths). The teacher must know where to look.
+  void OnJournalMoved(std::string_view replaced, std::string_view now);
 
   // File commands elsewhere in the program.
   void ResetForNewProject();

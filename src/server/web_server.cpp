@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -35,6 +36,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "document/save_journal.h"
+#include "document/text_util.h"
 #include "server/limits.h"
 #include "server/page_charset.h"
 #include "server/result_post.h"
@@ -177,6 +180,8 @@ ReplyData CreateReplyHTTPData(const HttpRequest& request, const std::string& rea
 
 enum class ConnState {
   kReceivingRequest,  // reading until the header ends
+  kReceivingBody,     // a result post: reading its body, whose length the header gave
+  kWritingResult,     // a result handed to the journal; answered once its line is on disk
   kSendingHeader,     // header (and an in-memory body) going out
   kSendingBody,       // the file going out
   kLeftOpen,          // answered (or not answerable); the client closes it, or the idle timer does
@@ -246,6 +251,52 @@ Peer PeerOf(const sockaddr_storage& addr) {
   return p;
 }
 
+namespace {
+
+// A numeric IPv4 or IPv6 address (an IPv6 one may stand in brackets) as a key.
+std::optional<AddressKey> ParseAddressKey(std::string_view text) {
+  if (text.size() > 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+  if (text.empty() || text.size() >= INET6_ADDRSTRLEN) return std::nullopt;
+  const std::string z(text);
+  AddressKey key;
+  in_addr a4{};
+  if (::inet_pton(AF_INET, z.c_str(), &a4) == 1) {
+    key.bytes[10] = key.bytes[11] = 0xFF;
+    std::memcpy(key.bytes.data() + 12, &a4, 4);
+    return key;
+  }
+  if (::inet_pton(AF_INET6, z.c_str(), key.bytes.data()) == 1) return key;
+  return std::nullopt;
+}
+
+// The server's own machine by any of its loopback addresses (127.0.0.0/8, ::1).
+bool IsLoopbackNet(const AddressKey& key) {
+  static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  if (std::memcmp(key.bytes.data(), kMapped, sizeof kMapped) == 0) return key.bytes[12] == 127;
+  AddressKey one;
+  one.bytes[15] = 1;
+  return key == one;
+}
+
+// Who sent a result: the pupil's machine, and whether its results are counted against the limit.
+struct ResultSender {
+  AddressKey address;
+  bool limited = true;
+};
+
+ResultSender ResultSenderOf(const AddressKey& connection, const std::optional<std::string>& forwardedFor,
+                            const std::vector<AddressKey>& trustedProxies) {
+  const bool trusted = std::find(trustedProxies.begin(), trustedProxies.end(), connection) != trustedProxies.end();
+  if (trusted && forwardedFor) {
+    // The proxy put the address it was reached from last; what stands before it is the client's say.
+    if (auto pupil = ParseAddressKey(LastForwardedAddress(*forwardedFor))) return {*pupil, true};
+  }
+  // The teacher's own machine is no pupil's; a header from anywhere else counts it as one.
+  return {connection, !(IsLoopbackNet(connection) && !forwardedFor)};
+}
+
+}  // namespace
+
 struct Connection;
 using TimerList = std::list<Connection*>;
 
@@ -273,8 +324,7 @@ struct Connection {
   TimerList::iterator timerPos;
   std::multimap<Clock::time_point, Connection*>::iterator sendDeadlinePos;
   bool hasSendDeadline = false;
-  // A result post whose body is still arriving: the header's length and the body's.
-  bool readingBody = false;
+  // A result post: where its body starts in `received`, and its length.
   std::size_t bodyStart = 0;
   std::size_t bodyLength = 0;
 };
@@ -302,13 +352,19 @@ struct Shared {
   std::mutex addressMutex;
   std::unordered_map<AddressKey, std::size_t, AddressKeyHash> perAddress;
 
-  // Results taken per client address in the present minute of each.
+  // Addresses whose X-Forwarded-For names the pupil; set before listening.
+  std::vector<AddressKey> trustedProxies;
+
+  // Results taken per client address in the present minute of each, the minute that started first at
+  // the front: a full table lets the oldest go, never a new address.
   struct ResultCount {
+    AddressKey address;
     Clock::time_point since;
     std::size_t count = 0;
   };
   std::mutex resultsMutex;
-  std::unordered_map<AddressKey, ResultCount, AddressKeyHash> resultsPerAddress;
+  std::list<ResultCount> resultCounts;
+  std::unordered_map<AddressKey, std::list<ResultCount>::iterator, AddressKeyHash> resultsPerAddress;
   // The send names of the latest results taken, oldest first: a retry of one of them is confirmed again
   // without a second line.
   std::deque<std::string> recentSendIds;
@@ -411,6 +467,12 @@ class Worker {
   void OnPostBody(Connection& c);
   void SendPostReply(Connection& c, std::string_view statusVersion, int code);
   bool TakeResultAllowed(const AddressKey& address);
+  // The journal's answer for a connection's line, on the journal's thread; taken up by the loop.
+  void PostJournalDone(std::uint64_t sequence, std::string sendId, ReceivedResult received, Status status);
+  void TakeJournalDone();
+  void Unwatch(Connection& c);
+  bool ServedFileHidden(const OpenedFile* file, const std::string& realFolder, const HttpRequest& request,
+                        const Settings& settings) const;
   bool SendReserved(Connection& c, const HttpRequest& request, const Settings& settings);
   void SendStreamToClient(Connection& c, ReplyData reply, const HttpRequest& request, const Settings& settings);
   void StartSending(Connection& c);
@@ -478,6 +540,18 @@ class Worker {
   std::uint64_t openFilesGeneration_ = 0;
 
   std::unordered_map<std::string, PageFacts> pageFacts_;
+
+  // Result posts whose lines are with the journal, by connection sequence, and the journal's answers.
+  std::unordered_map<std::uint64_t, Connection*> writingResults_;
+  struct JournalDone {
+    std::uint64_t sequence;
+    std::string sendId;
+    ReceivedResult received;
+    Status status;
+  };
+  std::vector<JournalDone> journalDone_;  // under mutex_
+  std::size_t withJournal_ = 0;           // lines handed over and not answered yet, under mutex_
+  std::condition_variable journalQuiet_;
 };
 
 Worker::PageFacts& Worker::FactsOf(const OpenedFile& page) {
@@ -553,6 +627,7 @@ void Worker::Run() {
       if (tag == &wakeFd_) {
         DrainFd(wakeFd_);
         TakeCommands(stop);
+        TakeJournalDone();
         continue;
       }
       if (std::find_if(shared_.listenFds.begin(), shared_.listenFds.end(),
@@ -573,6 +648,12 @@ void Worker::Run() {
     graveyard_.clear();
     GiveMemoryBack(now);
   }
+  // The journal calls back into this worker: it must not go while a line of its connections is there.
+  {
+    std::unique_lock lock(mutex_);
+    journalQuiet_.wait(lock, [&] { return withJournal_ == 0; });
+  }
+  TakeJournalDone();
   std::vector<Connection*> all(connections_.begin(), connections_.end());
   for (Connection* c : all) Close(*c, ReplyOutcome::kDropped);
   for (Connection* c : graveyard_) delete c;
@@ -699,7 +780,10 @@ void Worker::AcceptAll() {
       any = true;
       const Peer p = PeerOf(peer);
       bool counted = false;
-      if (!p.loopback) {
+      // A proxy brings the connections of a whole school.
+      const bool proxy = std::find(shared_.trustedProxies.begin(), shared_.trustedProxies.end(), p.key) !=
+                         shared_.trustedProxies.end();
+      if (!p.loopback && !proxy) {
         std::lock_guard lock(shared_.addressMutex);
         std::size_t& n = shared_.perAddress[p.key];
         if (n >= shared_.limits.maxConnectionsPerAddress) {
@@ -749,6 +833,7 @@ void Worker::OnEvent(Connection& c, std::uint32_t events) {
   }
   switch (c.state) {
     case ConnState::kReceivingRequest:
+    case ConnState::kReceivingBody:
     case ConnState::kLeftOpen:
       if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP)) OnReadable(c);
       break;
@@ -760,6 +845,7 @@ void Worker::OnEvent(Connection& c, std::uint32_t events) {
         ContinueSending(c);
       }
       break;
+    case ConnState::kWritingResult:  // not watched meanwhile
     case ConnState::kClosed:
       break;
   }
@@ -779,10 +865,11 @@ void Worker::OnReadable(Connection& c) {
     }
   }
   for (;;) {
-    const std::size_t room = c.readingBody ? c.bodyStart + c.bodyLength - c.received.size()
-                                           : shared_.limits.maxRequestHeaderBytes - c.received.size();
+    const bool body = c.state == ConnState::kReceivingBody;
+    const std::size_t room = body ? c.bodyStart + c.bodyLength - c.received.size()
+                                  : shared_.limits.maxRequestHeaderBytes - c.received.size();
     ssize_t n = ::recv(c.fd, buf, std::min(room, sizeof buf), 0);
-    if (n > 0 && c.readingBody) {
+    if (n > 0 && body) {
       c.received.append(buf, static_cast<std::size_t>(n));
       if (c.received.size() >= c.bodyStart + c.bodyLength) {
         OnPostBody(c);
@@ -811,7 +898,7 @@ void Worker::OnReadable(Connection& c) {
       return;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 && c.readingBody) {
+    if (n == 0 && body) {
       Close(c, ReplyOutcome::kDropped);  // a result cut short is no result
       return;
     }
@@ -854,6 +941,11 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
   }
   ReplyData reply = CreateReplyHTTPData(*request, realFolder, *shared_.types, charsetOf, &shared_.folderIndex,
                                         realFolderFd_, &openFiles_);
+  if (reply.replyCode == kReplyOk && ServedFileHidden(reply.file ? &*reply.file : nullptr, realFolder, *request, *settings)) {
+    reply.file.reset();
+    reply.replyCode = kReplyNotFound;
+    reply.header = ReplyHeaderLines(request->statusVersion, reply.replyCode, reply.contentType);
+  }
   if (reply.replyCode == kReplyOk && !reply.file) {
     // A file that exists but cannot be opened: nothing is sent, and the connection is not the
     // server's to close, asked to keep it alive or not.
@@ -870,6 +962,32 @@ void Worker::ExecuteServerReply(Connection& c, std::string_view requestText) {
     c.outcome = ReplyOutcome::kNotFound;
     StartSending(c);
   }
+}
+
+namespace {
+// A segment of a name, between separators, that starts like the save journal's folders.
+bool NamesSaveJournal(std::string_view path) {
+  const std::string_view prefix = kKeepFolderPrefix;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", pos);
+    if (end == std::string_view::npos) end = path.size();
+    if (LowerAscii(path.substr(pos, end - pos)).rfind(prefix, 0) == 0) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+}  // namespace
+
+bool Worker::ServedFileHidden(const OpenedFile* file, const std::string& realFolder, const HttpRequest& request,
+                              const Settings& settings) const {
+  // Pupils' names, grades and addresses are the teacher's, and what a cut-off save kept is no page; either
+  // may sit in the served folder, under any spelling a case-blind look-up finds.
+  if (NamesSaveJournal(request.requestedFile)) return true;
+  if (!file) return false;
+  if (NamesSaveJournal(std::string_view(file->path()).substr(std::min(realFolder.size(), file->path().size()))))
+    return true;
+  return settings.results && settings.results->journal->IsJournalFile(file->identity().device, file->identity().inode);
 }
 
 bool Worker::SendReserved(Connection& c, const HttpRequest& request, const Settings& settings) {
@@ -902,13 +1020,25 @@ bool Worker::SendReserved(Connection& c, const HttpRequest& request, const Setti
 bool Worker::TakeResultAllowed(const AddressKey& address) {
   const auto now = Clock::now();
   std::lock_guard lock(shared_.resultsMutex);
-  auto& counts = shared_.resultsPerAddress;
-  if (counts.size() >= kMaxResultSenderAddresses) {
-    std::erase_if(counts, [&](const auto& entry) { return now - entry.second.since >= std::chrono::minutes(1); });
-    if (counts.size() >= kMaxResultSenderAddresses) return false;  // a flood from many addresses at once
+  auto& list = shared_.resultCounts;
+  auto& index = shared_.resultsPerAddress;
+  auto it = index.find(address);
+  if (it != index.end() && now - it->second->since >= std::chrono::minutes(1)) {
+    // A new minute for this address: it goes to the back, among the youngest.
+    list.erase(it->second);
+    index.erase(it);
+    it = index.end();
   }
-  Shared::ResultCount& n = counts[address];
-  if (n.count == 0 || now - n.since >= std::chrono::minutes(1)) n = {now, 0};
+  if (it == index.end()) {
+    // Those that started their minute first go first: they are the nearest to being forgotten anyway.
+    while (!list.empty() && index.size() >= std::max<std::size_t>(shared_.limits.maxResultSenderAddresses, 1)) {
+      index.erase(list.front().address);
+      list.pop_front();
+    }
+    list.push_back(Shared::ResultCount{address, now, 0});
+    it = index.emplace(address, std::prev(list.end())).first;
+  }
+  Shared::ResultCount& n = *it->second;
   if (n.count >= shared_.limits.maxResultsPerAddressPerMinute) return false;
   ++n.count;
   return true;
@@ -917,13 +1047,16 @@ bool Worker::TakeResultAllowed(const AddressKey& address) {
 bool Worker::OnPostHeader(Connection& c, std::size_t headerLength, const Settings& settings) {
   const PostHead head = ParsePostHead(std::string_view(c.received).substr(0, headerLength));
   // Any other post is handled as it always was.
-  if (!settings.results || !IsResultTarget(head.target)) return true;
-  if (head.malformed) {
+  if (!IsResultTarget(head.target)) return true;
+  if (!settings.results) {
+    // A page that has a reporter while no journal is kept must learn so at once, not wait for a timeout.
+    SendPostReply(c, head.statusVersion, 404);
+  } else if (head.malformed) {
     SendPostReply(c, head.statusVersion, 400);
   } else if (head.contentLength > kMaxResultBodyBytes) {
     SendPostReply(c, head.statusVersion, 413);
   } else {
-    c.readingBody = true;
+    c.state = ConnState::kReceivingBody;
     c.bodyStart = headerLength;
     c.bodyLength = head.contentLength;
     if (c.received.size() >= headerLength + head.contentLength) {
@@ -936,9 +1069,9 @@ bool Worker::OnPostHeader(Connection& c, std::size_t headerLength, const Setting
 }
 
 void Worker::OnPostBody(Connection& c) {
-  c.readingBody = false;
   const std::shared_ptr<const Settings> settings = shared_.Snapshot();
-  const std::string statusVersion = StatusVersionOf(c.received);
+  const std::string_view header = std::string_view(c.received).substr(0, c.bodyStart);
+  const std::string statusVersion = StatusVersionOf(header);
   if (!settings->results) {
     SendPostReply(c, statusVersion, 503);  // collecting was switched off meanwhile
     return;
@@ -948,6 +1081,8 @@ void Worker::OnPostBody(Connection& c) {
     SendPostReply(c, statusVersion, 400);
     return;
   }
+  const ResultSender sender =
+      ResultSenderOf(c.address, ParsePostHead(header).forwardedFor, shared_.trustedProxies);
   // Claimed before the line is written, so that a retry arriving meanwhile on another thread is not
   // written as well; given back when the line is not written after all.
   const std::string sendId = result->sendId;
@@ -964,30 +1099,81 @@ void Worker::OnPostBody(Connection& c) {
       shared_.recentSendIds.pop_front();
     }
   }
-  const auto giveBack = [&] {
-    if (sendId.empty()) return;
-    std::lock_guard lock(shared_.resultsMutex);
-    shared_.recentSendIdSet.erase(sendId);
-  };
-  if (!TakeResultAllowed(c.address)) {
-    giveBack();
+  if (sender.limited && !TakeResultAllowed(sender.address)) {
+    if (!sendId.empty()) {
+      std::lock_guard lock(shared_.resultsMutex);
+      shared_.recentSendIdSet.erase(sendId);
+    }
     SendPostReply(c, statusVersion, 429);
     return;
   }
   ReceivedResult received;
   received.result = std::move(*result);
-  received.clientAddress = AddressText(c.address);
+  received.clientAddress = AddressText(sender.address);
   if (settings->results->hostName) received.clientHost = settings->results->hostName(received.clientAddress);
   received.receivedAt = std::time(nullptr);
-  if (!settings->results->journal
-           ->Append(received.result, received.clientAddress, received.clientHost, received.receivedAt)
-           .ok()) {
-    giveBack();
-    SendPostReply(c, statusVersion, 503);  // the pupil's page tries again
-    return;
+  std::string line =
+      JournalLine(received.result, received.clientAddress, received.clientHost, received.receivedAt);
+  // Nothing to read or send until the journal answers; the connection waits on no timer, since the
+  // line is written whatever happens to it.
+  c.received.clear();
+  c.received.shrink_to_fit();
+  c.out = statusVersion;  // kept for the answer
+  c.state = ConnState::kWritingResult;
+  ClearTimer(c);
+  Unwatch(c);
+  writingResults_[c.sequence] = &c;
+  {
+    std::lock_guard lock(mutex_);
+    ++withJournal_;
   }
-  if (shared_.events.resultReceived) shared_.events.resultReceived(received);
-  SendPostReply(c, statusVersion, 204);
+  settings->results->journal->AppendLine(
+      std::move(line), [this, sequence = c.sequence, sendId, received = std::move(received)](Status s) mutable {
+        PostJournalDone(sequence, std::move(sendId), std::move(received), std::move(s));
+      });
+}
+
+void Worker::PostJournalDone(std::uint64_t sequence, std::string sendId, ReceivedResult received, Status status) {
+  bool first, quiet;
+  {
+    std::lock_guard lock(mutex_);
+    first = journalDone_.empty();
+    journalDone_.push_back(JournalDone{sequence, std::move(sendId), std::move(received), std::move(status)});
+    quiet = --withJournal_ == 0;
+  }
+  if (quiet) journalQuiet_.notify_all();
+  // A batch answers many lines at once: the loop is woken once and takes them all.
+  if (first) WakeFd(wakeFd_);
+}
+
+void Worker::TakeJournalDone() {
+  std::vector<JournalDone> done;
+  {
+    std::lock_guard lock(mutex_);
+    done.swap(journalDone_);
+  }
+  for (JournalDone& d : done) {
+    const bool written = d.status.ok();
+    if (!written && !d.sendId.empty()) {
+      // Not in the journal: the page's retry must be written, not taken for a line already there.
+      std::lock_guard lock(shared_.resultsMutex);
+      shared_.recentSendIdSet.erase(d.sendId);
+    }
+    if (written && shared_.events.resultReceived) shared_.events.resultReceived(d.received);
+    auto it = writingResults_.find(d.sequence);
+    if (it == writingResults_.end()) continue;  // the server let the connection go meanwhile
+    Connection& c = *it->second;
+    writingResults_.erase(it);
+    const std::string statusVersion = std::move(c.out);
+    c.out.clear();
+    SendPostReply(c, statusVersion, written ? 204 : 503);  // a 503 has the page try again
+  }
+}
+
+void Worker::Unwatch(Connection& c) {
+  if (!c.watched) return;
+  ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
+  c.watched = 0;
 }
 
 void Worker::SendPostReply(Connection& c, std::string_view statusVersion, int code) {
@@ -1150,14 +1336,16 @@ void Worker::Close(Connection& c, ReplyOutcome outcomeIfUnreported) {
     if (n <= 0) break;
     drained += static_cast<std::size_t>(n);
   }
+  // Given back before the client can see the close, so that its next connection finds its share free.
+  if (c.countedForAddress) Uncount(c.address);
+  shared_.held.fetch_sub(1);
   ::close(c.fd);  // also leaves the epoll set
   c.fd = -1;
   c.file.reset();
   c.state = ConnState::kClosed;
   connections_.erase(&c);
+  writingResults_.erase(c.sequence);
   graveyard_.push_back(&c);
-  if (c.countedForAddress) Uncount(c.address);
-  shared_.held.fetch_sub(1);
 }
 
 void Worker::SetTimer(Connection& c, TimerList* list, std::chrono::milliseconds lifetime,
@@ -1248,7 +1436,10 @@ int Worker::NextTimeoutMs(Clock::time_point now) const {
     if (!list->empty()) next = std::min(next, list->front()->deadline);
   }
   if (!sendDeadlines_.empty()) next = std::min(next, sendDeadlines_.begin()->first);
-  if (peakSinceTrim_ >= kTrimAfterConnections) next = std::min(next, lastTrim_ + kTrimInterval);
+  // The heap is trimmed only once the worker holds no connection (GiveMemoryBack): waking for it
+  // earlier would find it not due yet, again and again, for as long as a connection stays open.
+  if (peakSinceTrim_ >= kTrimAfterConnections && connections_.empty())
+    next = std::min(next, lastTrim_ + kTrimInterval);
   if (next == Clock::time_point::max()) return -1;
   if (next <= now) return 0;
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
@@ -1423,6 +1614,16 @@ void TWebServer::SetListenAddress(std::string address) { impl_->listenAddress = 
 void TWebServer::SetEvents(ServerEvents events) { impl_->shared.events = std::move(events); }
 void TWebServer::SetWorkerCount(unsigned count) { impl_->workerCount = count; }
 void TWebServer::SetLimits(ServerLimits limits) { impl_->shared.limits = limits; }
+Status TWebServer::SetTrustedProxies(const std::vector<std::string>& addresses) {
+  std::vector<AddressKey> keys;
+  for (const std::string& a : addresses) {
+    auto key = ParseAddressKey(a);
+    if (!key) return Status::Failure("not a numeric address: " + a);
+    keys.push_back(*key);
+  }
+  impl_->shared.trustedProxies = std::move(keys);
+  return {};
+}
 
 Status TWebServer::Listen(int port) {
   Impl& d = *impl_;

@@ -41,7 +41,7 @@ struct ServerEvents {
   // In accept order (one at a time, whichever thread accepted), before handling starts.
   std::function<void(const AcceptedClient&)> accepted;
   std::function<void(std::uint64_t sequence, ReplyOutcome)> handled;  // once per accepted connection
-  // A pupil's result, after it is in the journal; on the worker thread that took it.
+  // A pupil's result, once its line is on disk; on the worker thread that took it.
   std::function<void(const ReceivedResult&)> resultReceived = {};
 };
 
@@ -127,6 +127,10 @@ class TWebServer final : public ServerControl {
   void SetEvents(ServerEvents events);
   void SetWorkerCount(unsigned count);      // event-loop threads; 0 picks by the machine
   void SetLimits(ServerLimits limits);
+  // Numeric addresses of proxies (a school's web server in front of this one) whose X-Forwarded-For
+  // names the pupil's machine; the header of any other client is ignored. Fails on an address that is
+  // not numeric, and then changes nothing.
+  Status SetTrustedProxies(const std::vector<std::string>& addresses);
 
   // Port 0 takes any free port (tests); BoundPort tells which.
   Status Listen(int port) override;

@@ -275,6 +275,14 @@ void ServerTab::FollowCollecting() {
     Render();
     return;
   }
+  results_.Journal()->SetNotice([this](const std::string& replaced, const std::string& now) {
+    QMetaObject::invokeMethod(
+        this, [this, replaced, now] {
+          panel_->OnJournalMoved(replaced, now);
+          Render();
+        },
+        Qt::QueuedConnection);
+  });
   server::ResultsCollection collection = browser::ServedResultsScript();
   collection.journal = results_.Journal();
   collection.hostName = [known = knownNames_](const std::string& address) { return known->Of(address); };

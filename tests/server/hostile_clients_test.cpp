@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +79,26 @@ struct Crowd {
   }
   std::size_t ClosedByServer() const { return server::ClosedByServer(fds.data(), fds.data() + fds.size()); }
 };
+
+// Asks `done` until it holds or `atMost` has passed; whether it held. A busy machine may take a moment
+// longer than a quiet one, and a test must not fail for that.
+template <class Condition>
+bool WaitFor(Condition done, std::chrono::milliseconds atMost = 5000ms) {
+  const auto until = Clock::now() + atMost;
+  while (!done()) {
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// Processor time of this whole process so far, every thread.
+std::chrono::microseconds ProcessorTime() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return std::chrono::seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         std::chrono::microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
 
 long ResidentKiB() {
   std::ifstream status("/proc/self/status");
@@ -174,11 +195,10 @@ TEST_F(HostileClientsTest, AtTheLimitTheSlowestUnfinishedGiveWay) {
   Crowd slow;
   OpenSlowCrowd(slow, 600, 100);  // three times what the server holds
   Dribbler dribbler(slow);
-  std::this_thread::sleep_for(300ms);
+  const int* fds = slow.fds.data();
+  EXPECT_TRUE(WaitFor([&] { return ClosedByServer(fds, fds + 100) == 100u; }));
   EXPECT_LT(SlowestNormalRequest(), 1s);
   // The oldest went first: the first hundred are all gone, the last hundred still held.
-  const int* fds = slow.fds.data();
-  EXPECT_EQ(ClosedByServer(fds, fds + 100), 100u);
   EXPECT_LT(ClosedByServer(fds + 500, fds + 600), 50u);
 }
 
@@ -189,7 +209,7 @@ TEST_F(HostileClientsTest, OneMachineGetsItsShareAndNoMore) {
   Start();
   Crowd greedy;
   OpenSlowCrowd(greedy, 120, 1000);  // all from 127.0.0.2
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(WaitFor([&] { return greedy.ClosedByServer() >= 70u; }));
   EXPECT_EQ(greedy.ClosedByServer(), 70u);
   EXPECT_LT(SlowestNormalRequest(2), 1s);  // from the server's own machine, which has no share
   // Another machine is not counted with the greedy one.
@@ -201,6 +221,41 @@ TEST_F(HostileClientsTest, OneMachineGetsItsShareAndNoMore) {
   char buf[64];
   EXPECT_GT(::recv(other, buf, sizeof buf, 0), 0);
   ::close(other);
+}
+
+TEST_F(HostileClientsTest, OneMachineAsksForMoreThanItsShareOneAfterAnother) {
+  ServerLimits limits;
+  limits.maxConnectionsPerAddress = 4;
+  server_.SetLimits(limits);
+  Start();
+  // A browser opens a connection per file: a lesson is far more than its share at once.
+  for (int i = 0; i < 12; ++i) {
+    testing::RawClient c(server_.BoundPort(), "127.0.0.1", "127.0.0.2");
+    ASSERT_TRUE(c.connected());
+    c.Send("GET /index.htm HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
+    const auto r = c.Read(3000ms);
+    EXPECT_TRUE(r.closed) << "request " << i;
+    EXPECT_EQ(r.bytes.substr(0, 30), "HTTP/1.1 200 Reply from server") << "request " << i;
+  }
+}
+
+TEST_F(HostileClientsTest, HeldConnectionsCostNoProcessorTime) {
+  server_.SetWorkerCount(1);  // all of them on one event loop
+  Start();
+  Crowd held;
+  for (int i = 0; i < 200; ++i) {
+    // Posts the server does not take, left open: as a page with a reporter does while nothing is collected.
+    const int fd = ConnectFrom(("127.0.0." + std::to_string(2 + i / 100)).c_str(), server_.BoundPort());
+    ASSERT_GE(fd, 0);
+    held.fds.push_back(fd);
+    ::send(fd, "POST /x.htm HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 47, MSG_NOSIGNAL);
+  }
+  // Past the moment the loop would trim its heap if it were quiet.
+  std::this_thread::sleep_for(1500ms);
+  const auto before = ProcessorTime();
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_LT(ProcessorTime() - before, 300ms) << "the server keeps a processor busy while connections wait";
+  EXPECT_EQ(held.ClosedByServer(), 0u);
 }
 
 TEST_F(HostileClientsTest, ClientsThatNeverReadALargePictureHoldNobodyUp) {

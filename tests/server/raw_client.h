@@ -21,8 +21,15 @@ struct Received {
 
 class RawClient {
  public:
-  explicit RawClient(int port, const char* address = "127.0.0.1") {
+  // `source`: the loopback address to come from (127.0.0.N), as another machine of the class would.
+  explicit RawClient(int port, const char* address = "127.0.0.1", const char* source = nullptr) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (source) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      ::inet_pton(AF_INET, source, &from.sin_addr);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return;
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));

@@ -4,15 +4,22 @@
 #include "server/results_journal.h"
 #include "server/results_board.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "document/file_io.h"
 
 namespace kvizor::server {
 namespace {
@@ -68,6 +75,23 @@ TEST(ResultsJournal, ParsesAResultAndRefusesWhatIsNotOne) {
   for (const char* body : refused) EXPECT_FALSE(ParseResultBody(body)) << body;
   (void)base;
 
+  // The edges a page reaches every day: a perfect score, the last question wrong, every question wrong.
+  const struct {
+    const char* body;
+    int right;
+    std::vector<int> wrong;
+  } edges[] = {
+      {"page=p&pupil=a&right=4&questions=4&percent=100&seconds=3", 4, {}},
+      {"page=p&pupil=a&right=3&questions=4&percent=75&seconds=3&wrong=4", 3, {4}},
+      {"page=p&pupil=a&right=0&questions=2&percent=0&seconds=3&wrong=1,2", 0, {1, 2}},
+  };
+  for (const auto& e : edges) {
+    auto r = ParseResultBody(e.body);
+    ASSERT_TRUE(r) << e.body;
+    EXPECT_EQ(r->right, e.right) << e.body;
+    EXPECT_EQ(r->wrong, e.wrong) << e.body;
+  }
+
   // A long name is cut, control characters become spaces.
   auto longName = ParseResultBody("page=p&pupil=" + std::string(500, 'x') + "%0Ay&right=1&questions=2&percent=50&seconds=3");
   ASSERT_TRUE(longName);
@@ -85,6 +109,25 @@ TEST(ResultsJournal, CellsNeverRunAsFormulasAndKeepTheirCommas) {
   EXPECT_EQ(CsvCell("@SUM(A1)"), "'@SUM(A1)");
   EXPECT_EQ(CsvCell("a,b"), "\"a,b\"");
   EXPECT_EQ(CsvCell("a;b"), "\"a;b\"");  // spreadsheets set to a Russian locale split at semicolons
+  EXPECT_EQ(CsvCell("'=1+1"), "''=1+1");    // so that reading back can tell it from "=1+1"
+}
+
+TEST(ResultsJournal, TheListShowsWhatThePupilTyped) {
+  Scratch s;
+  const std::string path = s.dir + "/results.csv";
+  const char* names[] = {"=1+1", "'=1+1", "'", "''x", "-5", "'Пётр"};
+  {
+    auto j = ResultsJournal::Open(path);
+    ASSERT_TRUE(j.ok());
+    auto r = ParseResultBody(kGood);
+    for (const char* name : names) {
+      r->pupil = name;
+      ASSERT_FALSE(j.value()->Append(*r, "192.0.2.7", "", 1'800'000'000));
+    }
+  }
+  const auto rows = ReadJournal(path);
+  ASSERT_EQ(rows.size(), std::size(names));
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].pupil, names[i]);
 }
 
 TEST(ResultsJournal, AppendsLinesAfterTheHeaderAndReadsThemBack) {
@@ -183,6 +226,215 @@ TEST(ResultsBoard, FollowsTheServedFolderAndReadsItsJournalBack) {
   ResultsBoard nowhere;
   EXPECT_FALSE(nowhere.Start(s.dir + "/missing").ok());
   EXPECT_FALSE(nowhere.Collecting());
+}
+
+
+// A file that is there before the journal is opened on it.
+struct Existing {
+  const char* what;
+  std::string bytes;
+  bool journal;         // taken as a journal
+  std::string after;    // what it holds once opened, when taken
+};
+
+TEST(ResultsJournal, OnlyAJournalIsTakenAndOnlyItsTornLastLineCut) {
+  const std::string header = JournalHeader() + "\r\n";
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string line = "2027-01-02T10:00:00+03:00,Иванов,a.htm,1,2,50,g,3,,192.0.2.1,,\r\n";
+  std::string binary;
+  for (int i = 0; i < 2988; ++i) binary.push_back(static_cast<char>((i * 37) % 256));
+  const std::string longTail(200 * 1024, 'x');  // more than one block read from the end
+  const Existing cases[] = {
+      {"notes without a last line break", "Купить хлеб.\nПозвонить завучу в среду", false, ""},
+      {"a binary file", binary, false, ""},
+      {"another table", "Фамилия,Оценка\r\nИванов,5\r\n", false, ""},
+      {"a header that differs", bom + "Получено,Ученик\r\n" + line, false, ""},
+      {"a journal", bom + header + line, true, bom + header + line},
+      {"a journal a spreadsheet saved", header + line, true, header + line},
+      {"a journal with a torn last line", bom + header + line + "2027-01-02T10:01", true, bom + header + line},
+      {"a torn line longer than a block", bom + header + line + longTail, true, bom + header + line},
+      {"a torn header", bom + header.substr(0, 20), true, bom + header},
+      {"an empty file", "", true, bom + header},
+  };
+  for (const Existing& c : cases) {
+    Scratch s;
+    const std::string path = s.dir + "/results.csv";
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    auto j = ResultsJournal::Open(path);
+    EXPECT_EQ(j.ok(), c.journal) << c.what;
+    if (!j.ok()) {
+      EXPECT_NE(j.error().Describe().find("is not a journal of results"), std::string::npos) << c.what;
+    }
+    j = Failure{};  // closed before the file is read back
+    EXPECT_EQ(Slurp(path), c.journal ? c.after : c.bytes) << c.what;
+  }
+}
+
+// Saves `bytes` over path as a spreadsheet does: a new file renamed over the old one.
+void SaveAsSpreadsheet(const std::string& path, const std::string& bytes) {
+  std::ofstream(path + ".tmp", std::ios::binary) << bytes;
+  std::filesystem::rename(path + ".tmp", path);
+}
+
+TEST(ResultsJournal, AJournalReplacedWhileOpenIsFollowed) {
+  Scratch s;
+  const std::string path = s.dir + "/results.csv";
+  auto opened = ResultsJournal::Open(path);
+  ASSERT_TRUE(opened.ok());
+  ResultsJournal& j = *opened.value();
+  std::vector<std::string> notices;
+  j.SetNotice([&](const std::string& replaced, const std::string& now) { notices.push_back(replaced + " > " + now); });
+  auto r = ParseResultBody(kGood);
+  auto append = [&](const char* pupil) {
+    r->pupil = pupil;
+    return j.Append(*r, "192.0.2.7", "", 1'800'000'000).ok();
+  };
+  ASSERT_TRUE(append("Первый"));
+
+  // Saved back as a journal (without its mark, its last line break dropped): the next line goes into it.
+  const std::string edited = JournalHeader() + "\r\nпоправлено учителем";
+  SaveAsSpreadsheet(path, edited);
+  ASSERT_TRUE(append("Второй"));
+  std::string text = Slurp(path);
+  EXPECT_EQ(text.substr(0, edited.size() + 2), edited + "\r\n");
+  EXPECT_NE(text.find(",Второй,"), std::string::npos);
+  EXPECT_TRUE(notices.empty());
+
+  // Saved as something else: left alone, and a new journal beside it says so.
+  SaveAsSpreadsheet(path, "PK\x03\x04 a workbook");
+  ASSERT_TRUE(append("Третий"));
+  EXPECT_EQ(Slurp(path), "PK\x03\x04 a workbook");
+  const std::string second = s.dir + "/results-2.csv";
+  EXPECT_EQ(j.Path(), second);
+  ASSERT_EQ(ReadJournal(second).size(), 1u);
+  EXPECT_EQ(ReadJournal(second)[0].pupil, "Третий");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], path + " > " + second);
+
+  // The new one replaced in turn: on to the next number, not "results-2-2.csv".
+  SaveAsSpreadsheet(second, "not a journal");
+  ASSERT_TRUE(append("Четвёртый"));
+  EXPECT_EQ(j.Path(), s.dir + "/results-3.csv");
+  EXPECT_EQ(Slurp(second), "not a journal");
+
+  // Deleted: a new journal where it was.
+  std::filesystem::remove(s.dir + "/results-3.csv");
+  ASSERT_TRUE(append("Пятый"));
+  ASSERT_EQ(ReadJournal(s.dir + "/results-3.csv").size(), 1u);
+
+  // Every file that held results is the journal's, whatever its name, and nothing else is.
+  for (const std::string& p : {path, second, s.dir + "/results-3.csv"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_TRUE(j.IsJournalFile(st.st_dev, st.st_ino)) << p;
+  }
+  std::ofstream(s.dir + "/other.csv") << "x";
+  struct stat other {};
+  ASSERT_EQ(::stat((s.dir + "/other.csv").c_str(), &other), 0);
+  EXPECT_FALSE(j.IsJournalFile(other.st_dev, other.st_ino));
+}
+
+// Fails the n-th file-system call of the journal (1-based); 0 fails none. Counts the flushes.
+class FaultyJournalDisk : public sys::Hook {
+ public:
+  int Before(const sys::Call& call) override {
+    const int n = ++calls;
+    if (call.kind == sys::CallKind::Fsync) ++flushes;
+    if (call.kind == sys::CallKind::Write && holdFirstWrite.exchange(false)) {
+      std::unique_lock lock(mutex);
+      released.wait(lock, [&] { return release; });
+    }
+    return n == failAt ? EIO : 0;
+  }
+  void Release() {
+    std::lock_guard lock(mutex);
+    release = true;
+    released.notify_all();
+  }
+  std::atomic<int> calls{0}, flushes{0};
+  int failAt = 0;
+  std::atomic<bool> holdFirstWrite{false};
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+};
+
+struct HookScope {
+  explicit HookScope(sys::Hook* hook) { sys::SetHook(hook); }
+  ~HookScope() { sys::SetHook(nullptr); }
+};
+
+TEST(ResultsJournal, AFailureAtAnyCallLeavesOnlyConfirmedLines) {
+  for (int failAt = 1;; ++failAt) {
+    Scratch s;
+    const std::string path = s.dir + "/results.csv";
+    FaultyJournalDisk disk;
+    disk.failAt = failAt;
+    std::vector<std::string> confirmed;
+    bool opened = false;
+    {
+      HookScope scope(&disk);
+      auto j = ResultsJournal::Open(path);
+      opened = j.ok();
+      if (opened) {
+        auto r = ParseResultBody(kGood);
+        for (int i = 0; i < 3; ++i) {
+          r->pupil = "Ученик " + std::to_string(i);
+          if (j.value()->Append(*r, "192.0.2.7", "", 1'800'000'000).ok()) confirmed.push_back(r->pupil);
+        }
+      }
+    }
+    if (opened) {
+      // Every line the journal confirmed is there, and nothing it did not.
+      const auto rows = ReadJournal(path);
+      ASSERT_EQ(rows.size(), confirmed.size()) << "failing call " << failAt;
+      for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].pupil, confirmed[i]);
+      const std::string text = Slurp(path);
+      EXPECT_EQ(text.back(), '\n') << "failing call " << failAt;
+    }
+    // The journal opens again and takes the next line after whatever the failure left.
+    auto again = ResultsJournal::Open(path);
+    ASSERT_TRUE(again.ok()) << "failing call " << failAt;
+    ASSERT_FALSE(again.value()->Append(*ParseResultBody(kGood), "192.0.2.7", "", 1'800'000'000));
+    again = Failure{};
+    EXPECT_EQ(ReadJournal(path).size(), confirmed.size() + 1) << "failing call " << failAt;
+    if (failAt > disk.calls) break;  // no call was failed: every step has been tried
+  }
+}
+
+TEST(ResultsJournal, LinesThatArriveTogetherShareOneFlush) {
+  Scratch s;
+  const std::string path = s.dir + "/results.csv";
+  auto j = ResultsJournal::Open(path);
+  ASSERT_TRUE(j.ok());
+  FaultyJournalDisk disk;
+  disk.holdFirstWrite = true;  // the first line's write waits until all the others are handed over
+  constexpr int kLines = 50;
+  std::mutex m;
+  std::condition_variable cv;
+  int done = 0, ok = 0;
+  {
+    HookScope scope(&disk);
+    auto r = ParseResultBody(kGood);
+    for (int i = 0; i < kLines; ++i) {
+      r->pupil = "Ученик " + std::to_string(i);
+      j.value()->AppendLine(JournalLine(*r, "192.0.2.7", "", 1'800'000'000), [&](Status st) {
+        std::lock_guard lock(m);
+        ++done;
+        ok += st.ok();
+        cv.notify_all();
+      });
+    }
+    disk.Release();
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return done == kLines; });
+  }
+  EXPECT_EQ(ok, kLines);
+  // Whatever came with the first line, then all the rest at once.
+  EXPECT_LE(disk.flushes.load(), 2);
+  const auto rows = ReadJournal(path);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kLines));
+  for (int i = 0; i < kLines; ++i) EXPECT_EQ(rows[i].pupil, "Ученик " + std::to_string(i));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // what is refused, and that neither harms a pupil who only fetches pages.
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/layer.h"
+#include "document/file_io.h"
 #include "browser/results_layer.h"
 #include "browser/served_layers.h"
 #include "raw_client.h"
@@ -69,8 +71,9 @@ class ResultsPostTest : public ::testing::Test {
     server_.SetResultsJournal(std::move(results));
   }
   void Start() { ASSERT_TRUE(server_.Listen(0).ok()); }
-  testing::Received Ask(const std::string& request, std::chrono::milliseconds quiet = 1500ms) {
-    RawClient c(server_.BoundPort());
+  testing::Received Ask(const std::string& request, std::chrono::milliseconds quiet = 1500ms,
+                        const char* source = nullptr) {
+    RawClient c(server_.BoundPort(), "127.0.0.1", source);
     EXPECT_TRUE(c.connected());
     c.Send(request);
     return c.Read(quiet);
@@ -181,13 +184,15 @@ TEST_F(ResultsPostTest, AFloodIsCutToAFewResultsAMinute) {
   limits.maxResultsPerAddressPerMinute = 3;
   server_.SetLimits(limits);
   Start();
+  // One machine of the class; the loopback address alone would be the teacher's own, never limited.
+  const std::string from = "X-Forwarded-For: 192.0.2.5\r\n";
   // Several posts on one connection: the first is answered, the rest go unread.
-  auto pipelined = Ask(Post(kGoodBody) + Post(kGoodBody) + Post(kGoodBody));
+  auto pipelined = Ask(Post(kGoodBody, from) + Post(kGoodBody, from) + Post(kGoodBody, from), 1500ms, "127.0.0.2");
   EXPECT_EQ(pipelined.bytes.find("HTTP/1.1 204"), 0u);
   EXPECT_EQ(pipelined.bytes.find("HTTP/1.1", 1), std::string::npos);
   int taken = 1, refused = 0;
   for (int i = 0; i < 6; ++i) {
-    const std::string status = StatusOf(Ask(Post(kGoodBody)));
+    const std::string status = StatusOf(Ask(Post(kGoodBody, from), 1500ms, "127.0.0.2"));
     taken += status == "HTTP/1.1 204 No Content";
     refused += status == "HTTP/1.1 429 Too Many Requests";
   }
@@ -207,8 +212,12 @@ TEST_F(ResultsPostTest, TheReporterGoesOnlyWithTheJournalAndOnlyWhereTheLayerGoe
   EXPECT_NE(off.bytes.find(browser::LayerReferenceElement()), std::string::npos);
   EXPECT_EQ(off.bytes.find(element), std::string::npos);
   EXPECT_EQ(StatusOf(Ask(scriptRequest, 500ms)), "HTTP/1.1 404 Reply from server");
-  // Without a journal a post is what it always was: not answered.
-  EXPECT_EQ(Ask(Post(kGoodBody), 300ms).bytes, "");
+  // Without a journal a result is refused at once, so the page does not wait for it.
+  auto refused = Ask(Post(kGoodBody), 300ms);
+  EXPECT_EQ(StatusOf(refused), "HTTP/1.1 404 Not Found");
+  EXPECT_TRUE(refused.closed);
+  // Any other post is what it always was: not answered.
+  EXPECT_EQ(Ask("POST /index.htm HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 300ms).bytes, "");
   EXPECT_FALSE(fs::exists(JournalPath()));
 
   CollectResults();
@@ -224,6 +233,121 @@ TEST_F(ResultsPostTest, TheReporterGoesOnlyWithTheJournalAndOnlyWhereTheLayerGoe
 
   server_.SetResultsJournal(std::nullopt);
   EXPECT_EQ(Ask(pageRequest, 500ms).bytes.find(element), std::string::npos);
+}
+
+
+TEST_F(ResultsPostTest, APupilsAddressComesFromTheProxyOnlyWhenItIsTrusted) {
+  CollectResults();
+  ServerLimits limits;
+  limits.maxResultsPerAddressPerMinute = 1;
+  server_.SetLimits(limits);
+  EXPECT_TRUE(server_.SetTrustedProxies({"127.0.0.2", "::1", "[::1]"}).ok());
+  EXPECT_FALSE(server_.SetTrustedProxies({"127.0.0.2", "school-proxy"}).ok());
+  ASSERT_TRUE(server_.SetTrustedProxies({"127.0.0.2"}).ok());
+  Start();
+  const struct {
+    const char* what;
+    const char* source;
+    std::string header;
+    const char* status;
+    const char* address;  // in the journal, for a result taken
+  } cases[] = {
+      {"through the proxy", "127.0.0.2", "X-Forwarded-For: 198.51.100.1, 192.0.2.10\r\n", "204", "192.0.2.10"},
+      {"the same pupil again", "127.0.0.2", "X-Forwarded-For: 192.0.2.10\r\n", "429", nullptr},
+      {"a forged first address", "127.0.0.2", "X-Forwarded-For: 192.0.2.99, 192.0.2.10\r\n", "429", nullptr},
+      {"the next pupil", "127.0.0.2", "X-Forwarded-For: 192.0.2.11\r\n", "204", "192.0.2.11"},
+      {"an IPv6 pupil", "127.0.0.2", "X-Forwarded-For: [2001:db8::7]\r\n", "204", "2001:db8::7"},
+      {"a header from a client that is no proxy", "127.0.0.3", "X-Forwarded-For: 192.0.2.12\r\n", "204",
+       "127.0.0.3"},
+      {"that client's header does not make it someone else", "127.0.0.3", "X-Forwarded-For: 192.0.2.13\r\n",
+       "429", nullptr},
+      // The teacher's own machine is never limited, by any loopback address.
+      {"the teacher's machine", "127.0.0.4", "", "204", "127.0.0.4"},
+      {"the teacher's machine again", "127.0.0.4", "", "204", "127.0.0.4"},
+      {"the teacher's machine once more", "127.0.0.1", "", "204", "127.0.0.1"},
+  };
+  std::size_t taken = 0;
+  for (const auto& c : cases) {
+    auto r = Ask(Post(kGoodBody, c.header), 1500ms, c.source);
+    EXPECT_EQ(StatusOf(r).substr(9, 3), c.status) << c.what;
+    if (!c.address) continue;
+    const auto rows = ReadJournal(JournalPath());
+    ASSERT_EQ(rows.size(), ++taken) << c.what;
+    std::ifstream in(JournalPath(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find(std::string(",") + c.address + ","), std::string::npos) << c.what;
+  }
+}
+
+TEST_F(ResultsPostTest, ManySendersNeverLockANewOneOut) {
+  CollectResults();
+  ServerLimits limits;
+  limits.maxResultsPerAddressPerMinute = 1;
+  limits.maxResultSenderAddresses = 4;
+  server_.SetLimits(limits);
+  ASSERT_TRUE(server_.SetTrustedProxies({"127.0.0.2"}).ok());
+  Start();
+  auto post = [&](int machine) {
+    const std::string header = "X-Forwarded-For: 192.0.2." + std::to_string(machine) + "\r\n";
+    return StatusOf(Ask(Post(kGoodBody, header), 1500ms, "127.0.0.2"));
+  };
+  for (int machine = 1; machine <= 6; ++machine) EXPECT_EQ(post(machine), "HTTP/1.1 204 No Content") << machine;
+  EXPECT_EQ(post(6), "HTTP/1.1 429 Too Many Requests");  // still counted
+  EXPECT_EQ(post(1), "HTTP/1.1 204 No Content");         // the oldest was let go for the new ones
+  EXPECT_EQ(ReadJournal(JournalPath()).size(), 7u);
+}
+
+// Fails the journal's writes while `failing` is set.
+class FailingWrites : public sys::Hook {
+ public:
+  int Before(const sys::Call& call) override {
+    return failing && (call.kind == sys::CallKind::Write || call.kind == sys::CallKind::Fsync) ? ENOSPC : 0;
+  }
+  std::atomic<bool> failing{true};
+};
+
+TEST_F(ResultsPostTest, AResultTheJournalCouldNotWriteIsWrittenWhenSentAgain) {
+  CollectResults();
+  Start();
+  const std::string post = Post(kGoodBody + "&id=retried0after0full0disk");
+  FailingWrites disk;
+  sys::SetHook(&disk);
+  const std::string first = StatusOf(Ask(post));
+  disk.failing = false;
+  const std::string retry = StatusOf(Ask(post));
+  sys::SetHook(nullptr);
+  EXPECT_EQ(first, "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(retry, "HTTP/1.1 204 No Content");
+  EXPECT_EQ(ReadJournal(JournalPath()).size(), 1u);
+  EXPECT_EQ(ReceivedCount(), 1u);
+}
+
+TEST_F(ResultsPostTest, TheJournalIsNeverServed) {
+  CollectResults();
+  fs::create_directories(root_ / "site" / ".kvizor-undo-journal");
+  std::ofstream(root_ / "site" / ".kvizor-undo-journal" / "journal", std::ios::binary) << "keep 1 x.jpg\n";
+  std::ofstream(root_ / "site" / ".kvizor-undo-old.htm", std::ios::binary) << "<html></html>";
+  Start();
+  // The journal in the served folder, where the program keeps it, under another name too.
+  server_.SetResultsJournal(std::nullopt);
+  fs::rename(JournalPath(), root_ / "site" / "results.csv");
+  {
+    auto journal = ResultsJournal::Open((root_ / "site" / "results.csv").string());
+    ASSERT_TRUE(journal.ok());
+    ResultsCollection results = browser::ServedResultsScript();
+    results.journal = std::move(journal.value());
+    server_.SetResultsJournal(std::move(results));
+  }
+  fs::create_hard_link(root_ / "site" / "results.csv", root_ / "site" / "copy.txt");
+  ASSERT_EQ(StatusOf(Ask(Post(kGoodBody))), "HTTP/1.1 204 No Content");
+  for (const char* path : {"/results.csv", "/RESULTS.CSV", "/./results.csv", "/copy.txt",
+                           "/.kvizor-undo-journal/journal", "/.KVIZOR-UNDO-JOURNAL/JOURNAL", "/.kvizor-undo-old.htm"}) {
+    auto r = Ask(std::string("GET ") + path + " HTTP/1.1\r\nConnection: keep-alive\r\n\r\n", 500ms);
+    EXPECT_EQ(StatusOf(r), "HTTP/1.1 404 Reply from server") << path;
+    EXPECT_EQ(r.bytes.find("Иванов"), std::string::npos) << path;
+  }
+  ExpectPageServed();
 }
 
 }  // namespace

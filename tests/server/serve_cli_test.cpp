@@ -104,8 +104,12 @@ TEST(ServeCli, ConflictStepOutputLayerAndCleanStop) {
     auto r = c.Read(500ms);
     EXPECT_NE(r.bytes.find("Content-length: 34\r\n\r\n<html>\r\n<head>\r\n</head>"), std::string::npos);
   }
-  ReadUntil(child.out(), out, "localhost:127.0.0.1\n");
-  EXPECT_EQ(out, url + "localhost:127.0.0.1\n");  // two connections from one host: one line
+  // Whatever name this machine's hosts file gives the loopback address, or none.
+  ReadUntil(child.out(), out, ":127.0.0.1\n");
+  ASSERT_EQ(out.rfind(url, 0), 0u);
+  const std::string lines = out.substr(url.size());
+  EXPECT_EQ(lines.find('\n'), lines.size() - 1) << lines;  // two connections from one host: one line
+  EXPECT_EQ(lines.find(":127.0.0.1\n"), lines.size() - 11) << lines;
 
   EXPECT_EQ(Terminate(child), 0);
   fs::remove_all(dir);
@@ -150,12 +154,73 @@ TEST(ServeCli, FileThatExistsButCannotBeReadIsNotAnswered) {
 TEST(ServeCli, WrongCallsAreUsageErrors) {
   for (std::vector<std::string> args : {std::vector<std::string>{KVIZOR_CLI, "serve"},
                                         {KVIZOR_CLI, "serve", "/tmp", "--port", "x"},
-                                        {KVIZOR_CLI, "serve", "/tmp", "--bogus"}}) {
+                                        {KVIZOR_CLI, "serve", "/tmp", "--bogus"},
+                                        {KVIZOR_CLI, "serve", "/tmp", "--trusted-proxy", "school.proxy"},
+                                        {KVIZOR_CLI, "serve", "/tmp", "--trusted-proxy", "127.0.0.1,"}}) {
     ChildProcess child = Spawn(args);
     const auto status = child.Wait();
     ASSERT_TRUE(status.has_value()) << args.back();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 64) << args.back();
   }
+}
+
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ServeCli, AJournalFileThatIsNoJournalIsRefusedAndLeftAsItIs) {
+  const fs::path dir = fs::temp_directory_path() / ("kvizor-cli-refused-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string binary;
+  for (int i = 0; i < 2988; ++i) binary.push_back(static_cast<char>(i * 7));
+  for (const std::string& bytes : {std::string("Купить хлеб.\nПозвонить завучу"), binary}) {
+    std::ofstream(dir / "notes.txt", std::ios::binary) << bytes;
+    ChildProcess child = Spawn({KVIZOR_CLI, "serve", dir.string(), "--port", "1", "--host", "127.0.0.1", "--journal",
+                                (dir / "notes.txt").string()});
+    const auto status = child.Wait();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+    std::string err;
+    ReadUntil(child.err(), err, "\n", 500ms);
+    EXPECT_NE(err.find("is not a journal of results"), std::string::npos) << err;
+    EXPECT_EQ(Slurp(dir / "notes.txt"), bytes);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(ServeCli, ResultsGoOnBesideAJournalASpreadsheetReplacedAndComeFromBehindTheProxy) {
+  const fs::path dir = fs::temp_directory_path() / ("kvizor-cli-journal-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "index.htm", std::ios::binary) << "<html></html>";
+  const testing::PortReservation reserved;
+  ASSERT_NE(reserved.port(), 0);
+  const int port = reserved.port();
+  ChildProcess child = Spawn({KVIZOR_CLI, "serve", dir.string(), "--port", std::to_string(port), "--host",
+                              "127.0.0.1", "--journal", (dir / "results.csv").string(), "--trusted-proxy",
+                              "127.0.0.9,127.0.0.2"});
+  std::string out, err;
+  ReadUntil(child.out(), out, "/\n");
+  ASSERT_EQ(out, "http://127.0.0.1:" + std::to_string(port) + "/\n");
+  const std::string body = "page=a.htm&pupil=P&right=1&questions=2&percent=50&seconds=3";
+  auto post = [&]() {
+    testing::RawClient c(port, "127.0.0.1", "127.0.0.2");
+    c.Send("POST /.kvizor/result HTTP/1.1\r\nX-Forwarded-For: 192.0.2.44\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body);
+    return c.Read().bytes.substr(0, 24);
+  };
+  EXPECT_EQ(post(), "HTTP/1.1 204 No Content\r");
+  std::ofstream(dir / "saved.tmp", std::ios::binary) << "a workbook";
+  fs::rename(dir / "saved.tmp", dir / "results.csv");
+  EXPECT_EQ(post(), "HTTP/1.1 204 No Content\r");
+  ReadUntil(child.err(), err, "results-2.csv\n");
+  EXPECT_NE(err.find("results now go to " + (dir / "results-2.csv").string()), std::string::npos) << err;
+  EXPECT_EQ(Slurp(dir / "results.csv"), "a workbook");
+  EXPECT_NE(Slurp(dir / "results-2.csv").find(",192.0.2.44,"), std::string::npos);
+  EXPECT_EQ(Terminate(child), 0);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -90,6 +90,16 @@ TEST(ServerPanel, PortConflictMovesToTheNextPort) {
   EXPECT_TRUE(panel.TakeMessages().empty());
 }
 
+TEST(ServerPanel, AReplacedJournalIsToldInTheClientList) {
+  FakeServer server;
+  ServerPanel panel(server);
+  panel.PressStartStop(false);
+  panel.OnJournalMoved("/home/учитель/Тест/results.csv", "/home/учитель/Тест/results-2.csv");
+  EXPECT_EQ(panel.View().clientLines,
+            std::vector<std::string>{Win("Файл результатов /home/учитель/Тест/results.csv заменён другим файлом; "
+                                         "результаты теперь пишутся в /home/учитель/Тест/results-2.csv")});
+}
+
 TEST(ServerPanel, ClientLinesOnePerRunOfOneHost) {
   FakeServer server;
   ServerPanel panel(server);

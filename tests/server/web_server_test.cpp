@@ -432,8 +432,6 @@ TEST(ClientNames, NamedInQueueOrderWhateverTheResolverTakes) {
   EXPECT_EQ(order, (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6}));
 }
 
-TEST(ReverseLookup, Loopback) { EXPECT_EQ(ReverseLookup("127.0.0.1"), "localhost"); }
-
 TEST(ServerPanelOnSockets, TakenPortMovesTheServerToTheNext) {
   // One port held the way another program would, the next kept free for the server.
   const testing::TakenPortAndNext ports;

@@ -92,6 +92,18 @@ describe('results through kvizor-cli serve --journal', () => {
       } finally { await close(); }
     });
   }
+  test('a reload in the same tab asks the next pupil with an empty form', async () => {
+    const { page, seen, close } = await open(server.url + PAGES[0].file);
+    try {
+      await page.locator('#kvizor-pupil').fill('Иванов Пётр');
+      await page.click('#kvizor-name-form input[value="Начать"]');
+      await page.p.reload({ waitUntil: 'load' });
+      await page.waitForFunction(() => document.getElementById('kvizor-pupil') !== null);
+      assert.strictEqual(await page.locator('#kvizor-pupil').inputValue(), '');
+      assert.strictEqual(await page.locator('#kvizor-pupil').evaluate((e) => e.autocomplete), 'off');
+      assert.deepStrictEqual(seen.errors, []);
+    } finally { await close(); }
+  });
 });
 
 describe('kvizor-cli serve without a journal', () => {
