@@ -59,6 +59,11 @@ int RunPrint(const Args& args) {
   // The fonts and the PDF writer need a GUI application but no screen: the tool runs on servers and
   // in scripts where there is no display, or one that belongs to someone else.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's notes about the session it runs in (no runtime folder, no display) mean nothing to whoever runs
+  // the tool; only its critical messages are worth a line on stderr.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "kvizor-cli: %s\n", qPrintable(message));
+  });
   static int argc = 1;
   static char name[] = "kvizor-cli";
   static char* argv[] = {name, nullptr};

@@ -69,8 +69,13 @@ GlyphFormat PrintFormatOf(const LineFormat& format, const FontCatalog& fonts) {
 
 class Sheet {
  public:
-  Sheet(const FontCatalog& fonts, authoring::GlyphMeasurer& measurer, const PageGeometry& geometry)
-      : fonts_(fonts), measurer_(measurer), geometry_(geometry) {}
+  Sheet(const FontCatalog& fonts, authoring::GlyphMeasurer& measurer, const PageGeometry& geometry,
+        std::vector<GlyphFormat>& formats)
+      : fonts_(fonts), measurer_(measurer), geometry_(geometry), formats_(formats),
+        heightBudget_(static_cast<long long>(kMaxPrintedPages) * geometry.ContentHeight()) {}
+
+  // Whether the rows laid out so far would fill more than the most pages a test may take.
+  bool OverBudget() const { return heightBudget_ < 0; }
 
   int TextWidth(const std::string& text, const GlyphFormat& format) {
     int w = 0;
@@ -80,7 +85,7 @@ class Sheet {
   int TextHeight(const GlyphFormat& format) { return measurer_.Measure(' ', format).height; }
 
   TextRun Run(const std::string& text, const GlyphFormat& format, int left) {
-    return TextRun{{left, 0, left + TextWidth(text, format), TextHeight(format)}, format, text};
+    return TextRun{{left, 0, left + TextWidth(text, format), TextHeight(format)}, FormatIndex(format), text};
   }
 
   // Puts a run into the first strip at `left`, on the strip's bottom line; makes a strip when there is none.
@@ -104,8 +109,10 @@ class Sheet {
     row_.clear();
     word_.clear();
     rowWidth_ = wordWidth_ = 0;
+    breaking_ = false;
+    format_ = FormatIndex(format);
     const int glyphHeight = TextHeight(format);
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size() && !OverBudget(); ++i) {
       if (slots && i < slots->size()) {
         const PictureSlot& slot = (*slots)[i];
         if (slot.HasPicture()) {
@@ -115,7 +122,7 @@ class Sheet {
           item.height = h;
           item.picture = slot.Bitmap && !slot.Bitmap->pixels.empty() ? slot.Bitmap : nullptr;
           item.isPicture = true;
-          AddToWord(item);
+          AddToWord(strips, item, align, left, width);
         }
       }
       const unsigned char ch = static_cast<unsigned char>(text[i]);
@@ -123,11 +130,11 @@ class Sheet {
       glyph.ch = ch;
       glyph.width = measurer_.Measure(ch, format).width;
       glyph.height = glyphHeight;
-      AddToWord(glyph);
-      if (ch == ' ') CommitWord(strips, format, align, left, width);
+      AddToWord(strips, glyph, align, left, width);
+      if (ch == ' ') CommitWord(strips, align, left, width);
     }
-    CommitWord(strips, format, align, left, width);
-    if (!row_.empty()) FinishRow(strips, format, align, left, width);
+    CommitWord(strips, align, left, width);
+    if (!row_.empty()) FinishRow(strips, align, left, width);
     return strips;
   }
 
@@ -152,9 +159,15 @@ class Sheet {
     return {std::max(1, int(w * scale)), std::max(1, int(h * scale))};
   }
 
-  void AddToWord(const Item& item) {
+  // A word wider than the row is broken as it comes, so that a line of millions of characters without
+  // a space never stands in memory as one word.
+  void AddToWord(std::vector<Strip>& strips, const Item& item, int align, int left, int width) {
     word_.push_back(item);
     wordWidth_ += item.width;
+    if (wordWidth_ > width) {
+      CommitWord(strips, align, left, width);
+      breaking_ = true;
+    }
   }
 
   void Append(const Item& item) {
@@ -163,12 +176,16 @@ class Sheet {
     rowWidth_ += item.width;
   }
 
-  void CommitWord(std::vector<Strip>& strips, const GlyphFormat& format, int align, int left, int width) {
+  // Places the word measured so far. The rest of a word that was already broken goes on where its
+  // beginning ended.
+  void CommitWord(std::vector<Strip>& strips, int align, int left, int width) {
+    const bool continued = breaking_;
+    breaking_ = false;
     if (word_.empty()) return;
-    if (!row_.empty() && rowWidth_ + wordWidth_ > width) FinishRow(strips, format, align, left, width);
-    if (wordWidth_ > width) {
+    if (!continued && !row_.empty() && rowWidth_ + wordWidth_ > width) FinishRow(strips, align, left, width);
+    if (continued || wordWidth_ > width) {
       for (const Item& item : word_) {
-        if (!row_.empty() && rowWidth_ + item.width > width) FinishRow(strips, format, align, left, width);
+        if (!row_.empty() && rowWidth_ + item.width > width) FinishRow(strips, align, left, width);
         Append(item);
       }
     } else {
@@ -178,7 +195,7 @@ class Sheet {
     wordWidth_ = 0;
   }
 
-  void FinishRow(std::vector<Strip>& strips, const GlyphFormat& format, int align, int left, int width) {
+  void FinishRow(std::vector<Strip>& strips, int align, int left, int width) {
     // The spaces that end a row take no room in its alignment.
     int shown = rowWidth_;
     for (auto it = row_.rbegin(); it != row_.rend() && !it->isPicture && it->ch == ' '; ++it) shown -= it->width;
@@ -199,23 +216,35 @@ class Sheet {
         run = nullptr;
       } else {
         if (!run) {
-          strip.items.runs.push_back({{x, strip.height - item.height, x, strip.height}, format, {}});
+          strip.items.runs.push_back({{x, strip.height - item.height, x, strip.height}, format_, {}});
           run = &strip.items.runs.back();
         }
         run->text.push_back(static_cast<char>(item.ch));
         run->bounds.right = x + item.width;
       }
     }
+    heightBudget_ -= strip.height;
     strips.push_back(std::move(strip));
     row_.clear();
     rowWidth_ = 0;
   }
 
+  int FormatIndex(const GlyphFormat& format) {
+    for (std::size_t i = formats_.size(); i-- > 0;)
+      if (formats_[i] == format) return static_cast<int>(i);
+    formats_.push_back(format);
+    return static_cast<int>(formats_.size()) - 1;
+  }
+
   const FontCatalog& fonts_;
   authoring::GlyphMeasurer& measurer_;
   PageGeometry geometry_;
+  std::vector<GlyphFormat>& formats_;
+  long long heightBudget_;
   std::vector<Item> row_, word_;
   int rowWidth_ = 0, wordWidth_ = 0;
+  int format_ = 0;
+  bool breaking_ = false;  // the word being measured is wider than a row and already broken
 };
 
 // Places strips on pages: a block that fits on a page is never split, one that is higher than a page
@@ -422,19 +451,25 @@ int PrintPointSize(const std::string& razmer) {
   return points >= 1 && points <= kLargestPrintedPoints ? points : kDefaultPoints;
 }
 
-PrintLayout LayOutForPrint(const TestDocument& doc, const FontCatalog& fonts, authoring::GlyphMeasurer& measurer,
-                           const PrintOptions& options) {
+Result<PrintLayout> LayOutForPrint(const TestDocument& doc, const FontCatalog& fonts,
+                                   authoring::GlyphMeasurer& measurer, const PrintOptions& options) {
   PrintLayout out;
   out.geometry = options.geometry;
-  Sheet sheet(fonts, measurer, out.geometry);
+  Sheet sheet(fonts, measurer, out.geometry, out.formats);
+  const auto tooLong = [] {
+    return Failure{{}, "the test would take more than " + std::to_string(kMaxPrintedPages) + " pages", 0};
+  };
   Paginator pages(out);
   pages.NewPage();
   pages.Place(HeaderBlock(doc, sheet), kHeaderGap);
 
   const int count = PrintedQuestionCount(doc);
   out.questions.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i)
-    out.questions.push_back(pages.Place(QuestionBlock(doc.Questions[static_cast<std::size_t>(i)], i + 1, sheet), kQuestionGap));
+  for (int i = 0; i < count; ++i) {
+    auto block = QuestionBlock(doc.Questions[static_cast<std::size_t>(i)], i + 1, sheet);
+    if (sheet.OverBudget()) return tooLong();
+    out.questions.push_back(pages.Place(std::move(block), kQuestionGap));
+  }
 
   if (options.answerKey) {
     pages.NewPage();
@@ -448,8 +483,10 @@ PrintLayout LayOutForPrint(const TestDocument& doc, const FontCatalog& fonts, au
       const std::string line =
           std::to_string(i + 1) + ". " + AnswerKeyText(doc.Questions[static_cast<std::size_t>(i)]) + " ";
       pages.Place(sheet.Flow(line, nullptr, keyFormat, 0, g.ContentLeft(), g.ContentWidth()), kKeyLineGap);
+      if (sheet.OverBudget()) return tooLong();
     }
   }
+  if (out.pages.size() > static_cast<std::size_t>(kMaxPrintedPages)) return tooLong();
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include "authoring/picture_geometry.h"
 #include "document/fonts.h"
 #include "document/model.h"
+#include "document/result.h"
 
 namespace kvizor::printing {
 
@@ -40,8 +41,8 @@ struct PageGeometry {
 // A piece of one row's text in one format, without a picture inside it. `text` is Windows-1251 with no
 // spaces at its ends: the gaps between runs are the spaces.
 struct TextRun {
-  Rect bounds;  // the glyphs' boxes; the glyphs stand on the bottom line
-  GlyphFormat format;
+  Rect bounds;     // the glyphs' boxes; the glyphs stand on the bottom line
+  int format = 0;  // into PrintLayout::formats: a test has a handful of formats and many thousand runs
   std::string text;
 };
 
@@ -79,6 +80,7 @@ struct QuestionPlace {
 
 struct PrintLayout {
   PageGeometry geometry;
+  std::vector<GlyphFormat> formats;
   std::vector<PrintedPage> pages;
   std::vector<QuestionPlace> questions;
   int keyPage = -1;  // the first page of the answer key; -1 without one
@@ -108,7 +110,12 @@ const std::string& AnswerKeyHeading();   // "Ключ ответов"
 // The point size a line prints at: the size the teacher chose; a damaged size prints at the default.
 int PrintPointSize(const std::string& razmer);
 
-PrintLayout LayOutForPrint(const TestDocument& doc, const FontCatalog& fonts, authoring::GlyphMeasurer& measurer,
-                           const PrintOptions& options);
+// The most pages a printed test may take. A real test of 1000 questions takes a few hundred; a file whose
+// text would fill more (one line of forty million characters, say) is refused before it fills the memory.
+constexpr int kMaxPrintedPages = 3000;
+
+// The layout, or a failure when the test would take more than kMaxPrintedPages pages.
+Result<PrintLayout> LayOutForPrint(const TestDocument& doc, const FontCatalog& fonts,
+                                   authoring::GlyphMeasurer& measurer, const PrintOptions& options);
 
 }  // namespace kvizor::printing

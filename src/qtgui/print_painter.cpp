@@ -7,11 +7,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include <unordered_map>
+#include <map>
+#include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "document/file_io.h"
+#include "printing/picture_resolution.h"
 #include "qtgui/qt_glyph_measurer.h"
 #include "windows/qt_text.h"
 
@@ -26,13 +29,16 @@ constexpr int kPdfResolution = kUnitsPerInch;
 
 class PagePainter {
  public:
-  PagePainter(QPainter& painter, double scale) : painter_(painter), scale_(scale) {}
+  PagePainter(QPainter& painter, double scale, const std::vector<GlyphFormat>& formats)
+      : painter_(painter), scale_(scale), formats_(formats), fonts_(formats.size()) {}
 
   void Paint(const PrintedPage& page) {
     for (const TextRun& run : page.runs) {
+      if (run.format < 0 || static_cast<std::size_t>(run.format) >= formats_.size()) continue;
+      const GlyphFormat& format = formats_[static_cast<std::size_t>(run.format)];
       const FontInfo& font = FontFor(run.format);
       painter_.setFont(font.font);
-      painter_.setPen(QColor(run.format.red, run.format.green, run.format.blue));
+      painter_.setPen(QColor(format.red, format.green, format.blue));
       painter_.drawText(QPointF(run.bounds.left * scale_, (run.bounds.bottom - font.descent) * scale_), Q(run.text));
     }
     painter_.setPen(QPen(Qt::black, scale_));
@@ -40,7 +46,7 @@ class PagePainter {
     for (const PictureBox& box : page.pictures) {
       const QRectF target = ToDevice(box.bounds);
       if (box.picture) {
-        painter_.drawImage(target, ImageOf(*box.picture));
+        painter_.drawImage(target, ImageOf(*box.picture, box.bounds.Width(), box.bounds.Height()));
       } else {
         // A picture whose file was lost keeps its room; the frame shows the teacher where it belongs.
         painter_.setPen(QPen(Qt::gray, scale_));
@@ -67,33 +73,44 @@ class PagePainter {
     return QRectF(r.left * scale_, r.top * scale_, r.Width() * scale_, r.Height() * scale_);
   }
 
-  // A test uses a handful of formats; the last one is asked for again and again.
-  const FontInfo& FontFor(const GlyphFormat& format) {
-    if (last_ < fonts_.size() && fonts_[last_].first == format) return fonts_[last_].second;
-    for (last_ = 0; last_ < fonts_.size(); ++last_)
-      if (fonts_[last_].first == format) return fonts_[last_].second;
-    FontInfo info;
-    info.font = FontOf(format);
-    info.descent = QFontMetricsF(info.font, &MeasuringDevice()).descent();
-    fonts_.emplace_back(format, std::move(info));
-    return fonts_.back().second;
+  const FontInfo& FontFor(int index) {
+    std::optional<FontInfo>& info = fonts_[static_cast<std::size_t>(index)];
+    if (!info) {
+      info.emplace();
+      info->font = FontOf(formats_[static_cast<std::size_t>(index)]);
+      info->descent = QFontMetricsF(info->font, &MeasuringDevice()).descent();
+    }
+    return *info;
   }
 
-  // One image per picture, so that a picture that stands in several places is embedded once.
-  const QImage& ImageOf(const Picture& picture) {
-    auto it = images_.find(&picture);
-    if (it != images_.end()) return it->second;
-    const RasterImage& px = picture.pixels;
-    // The image reads the decoded pixels where they are; they live as long as the layout.
-    QImage image(px.rgb.data(), px.width, px.height, px.width * 3, QImage::Format_RGB888);
-    return images_.emplace(&picture, std::move(image)).first->second;
+  // One image per picture and size, so that a picture that stands in several places is embedded once.
+  const QImage& ImageOf(const Picture& picture, int boxWidth, int boxHeight) {
+    const auto [w, h] = EmbeddedPictureSize(picture.pixels, boxWidth, boxHeight);
+    const ImageKey key{&picture, w, h};
+    auto it = images_.find(key);
+    if (it != images_.end()) return it->second.image;
+    Embedded& e = images_[key];
+    const RasterImage* pixels = &picture.pixels;
+    if (w != picture.pixels.width || h != picture.pixels.height) {
+      e.shrunk = ShrinkPicture(picture.pixels, w, h);
+      pixels = &e.shrunk;
+    }
+    // The image reads the pixels where they are: the document's decoded picture, which lives as long as
+    // the layout, or the shrunk copy beside it.
+    e.image = QImage(pixels->rgb.data(), pixels->width, pixels->height, pixels->width * 3, QImage::Format_RGB888);
+    return e.image;
   }
 
   QPainter& painter_;
   double scale_;
-  std::vector<std::pair<GlyphFormat, FontInfo>> fonts_;
-  std::size_t last_ = 0;
-  std::unordered_map<const Picture*, QImage> images_;
+  const std::vector<GlyphFormat>& formats_;
+  std::vector<std::optional<FontInfo>> fonts_;
+  using ImageKey = std::tuple<const Picture*, int, int>;
+  struct Embedded {
+    RasterImage shrunk;
+    QImage image;
+  };
+  std::map<ImageKey, Embedded> images_;
 };
 
 }  // namespace
@@ -109,7 +126,7 @@ const QPaintDevice& MeasuringDevice() {
   return device;
 }
 
-PrintLayout LayOutWithQtFonts(const TestDocument& doc, const FontCatalog& fonts, bool answerKey) {
+Result<PrintLayout> LayOutWithQtFonts(const TestDocument& doc, const FontCatalog& fonts, bool answerKey) {
   windows::QtGlyphMeasurer measurer(&MeasuringDevice());
   PrintOptions options;
   options.answerKey = answerKey;
@@ -120,7 +137,7 @@ void PaintLayout(const PrintLayout& layout, QPagedPaintDevice& device) {
   QPainter painter(&device);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  PagePainter pages(painter, device.logicalDpiX() / double(kUnitsPerInch));
+  PagePainter pages(painter, device.logicalDpiX() / double(kUnitsPerInch), layout.formats);
   for (std::size_t i = 0; i < layout.pages.size(); ++i) {
     if (i > 0) device.newPage();
     pages.Paint(layout.pages[i]);
@@ -145,8 +162,9 @@ QByteArray PdfBytes(const PrintLayout& layout, const std::string& titleCp1251) {
 }
 
 Status WriteTestPdf(const TestDocument& doc, const FontCatalog& fonts, bool answerKey, const std::string& pathUtf8) {
-  const PrintLayout layout = LayOutWithQtFonts(doc, fonts, answerKey);
-  const QByteArray pdf = PdfBytes(layout, doc.Phrases.Zagolovok);
+  const auto layout = LayOutWithQtFonts(doc, fonts, answerKey);
+  if (!layout.ok()) return Failure{pathUtf8, layout.error().reason, 0};
+  const QByteArray pdf = PdfBytes(layout.value(), doc.Phrases.Zagolovok);
   return WriteFileAtomically(pathUtf8, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
 }
 

@@ -19,7 +19,7 @@ namespace kvizor::printing {
 const QPaintDevice& MeasuringDevice();
 
 // Lays the test out with the glyph metrics of the fonts the pages are painted in.
-PrintLayout LayOutWithQtFonts(const TestDocument& doc, const FontCatalog& fonts, bool answerKey);
+Result<PrintLayout> LayOutWithQtFonts(const TestDocument& doc, const FontCatalog& fonts, bool answerKey);
 
 // Paints every page, starting a new device page for each after the first. The device's page must be
 // A4 with no margins (its full page): the layout keeps its own margins.

@@ -662,6 +662,11 @@ void MainWindow::PrintTest() {
   CommitCurrentQuestion(doc_);
   Render();
   PrintPreview preview(doc_, SystemFontCatalog(), this);
+  std::string whyNot;
+  if (!preview.Prepare(&whyNot)) {
+    ShowMessage(Win("Извините, тест не напечатан: ") + Utf8ToCp1251Lossy(whyNot));
+    return;
+  }
   preview.exec();
 }
 

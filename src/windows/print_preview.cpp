@@ -40,7 +40,9 @@ PrintPreview::PrintPreview(const TestDocument& doc, const FontCatalog& fonts, QW
     if (pages_) pages_->updatePreview();
   });
   QObject::connect(dialog_.get(), &QPrintPreviewDialog::paintRequested, dialog_.get(),
-                   [this](QPrinter* printer) { printing::PaintLayout(Layout(), *printer); });
+                   [this](QPrinter* printer) {
+                     if (const printing::PrintLayout* layout = Layout()) printing::PaintLayout(*layout, *printer);
+                   });
 }
 
 PrintPreview::~PrintPreview() {
@@ -50,11 +52,17 @@ PrintPreview::~PrintPreview() {
 
 int PrintPreview::exec() { return dialog_->exec(); }
 
-const printing::PrintLayout& PrintPreview::Layout() {
+bool PrintPreview::Prepare(std::string* whyNot) {
+  if (Layout()) return true;
+  if (whyNot) *whyNot = layouts_[key_->isChecked() ? 1 : 0]->error().reason;
+  return false;
+}
+
+const printing::PrintLayout* PrintPreview::Layout() {
   const bool key = key_->isChecked();
-  std::optional<printing::PrintLayout>& layout = layouts_[key ? 1 : 0];
-  if (!layout) layout = printing::LayOutWithQtFonts(doc_, fonts_, key);
-  return *layout;
+  std::optional<Result<printing::PrintLayout>>& layout = layouts_[key ? 1 : 0];
+  if (!layout) layout.emplace(printing::LayOutWithQtFonts(doc_, fonts_, key));
+  return layout->ok() ? &layout->value() : nullptr;
 }
 
 }  // namespace kvizor::windows

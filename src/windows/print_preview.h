@@ -30,10 +30,14 @@ class PrintPreview {
   QPrintPreviewDialog* Dialog() const { return dialog_.get(); }
   QCheckBox* KeySwitch() const { return key_; }
   QPrintPreviewWidget* Pages() const { return pages_; }
+  // Lays the test out as the preview first shows it; false when it cannot be printed at all (the
+  // failure's words in `whyNot`, UTF-8), and then the preview is not worth opening.
+  bool Prepare(std::string* whyNot);
   int exec();
 
  private:
-  const printing::PrintLayout& Layout();
+  // Nothing when this position of the switch gives no layout.
+  const printing::PrintLayout* Layout();
 
   const TestDocument& doc_;
   const FontCatalog& fonts_;
@@ -45,7 +49,7 @@ class PrintPreview {
   QPrintPreviewWidget* pages_ = nullptr;
   QCheckBox* key_ = nullptr;
   // Laid out once for each position of the switch: turning it back and forth costs nothing.
-  std::optional<printing::PrintLayout> layouts_[2];
+  std::optional<Result<printing::PrintLayout>> layouts_[2];
 };
 
 }  // namespace kvizor::windows

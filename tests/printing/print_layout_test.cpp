@@ -41,7 +41,9 @@ PrintLayout LayOut(const TestDocument& doc, bool key = false) {
   FakeMeasurer measurer;
   PrintOptions options;
   options.answerKey = key;
-  return LayOutForPrint(doc, FontCatalog{}, measurer, options);
+  auto layout = LayOutForPrint(doc, FontCatalog{}, measurer, options);
+  EXPECT_TRUE(layout.ok());
+  return layout.ok() ? layout.value() : PrintLayout{};
 }
 
 // The page's text row by row (runs that share a bottom line, left to right, joined by a space), UTF-8.
@@ -216,6 +218,67 @@ TEST(PrintLayout, AnswerKeyTextOfEachKind) {
     const Question& q = Add(doc, "Q ", c.right, c.answers);
     EXPECT_EQ(Cp1251ToUtf8(AnswerKeyText(q)), c.key) << c.right;
   }
+}
+
+}  // namespace
+}  // namespace kvizor::printing
+
+namespace kvizor::printing {
+namespace {
+
+TEST(PrintLayout, AWordWiderThanTheSheetIsBrokenAndATestTooLongForPaperIsRefused) {
+  TestDocument doc;
+  Add(doc, std::string(250, 'x') + " y ", "1", {"a "});
+  const PrintLayout layout = LayOut(doc);
+  std::vector<std::string> rows;
+  for (const TextRun& r : layout.pages[0].runs) {
+    EXPECT_LE(r.bounds.right, layout.geometry.ContentRight());
+    if (r.text[0] == 'x' || r.text == "y") rows.push_back(r.text);
+  }
+  // Rows filled to the edge, and the rest of the word goes on with the next one beside it.
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].size() + rows[1].size() + rows[2].size(), 250u);
+  EXPECT_EQ(rows[0].size(), rows[1].size());
+  EXPECT_EQ(rows[3], "y");
+
+  // A line of more full-page pictures than the most pages a test may take.
+  TestDocument huge;
+  Question& q = Add(huge, std::string(kMaxPrintedPages + 1, 'p'), "1", {"a "});
+  const PicturePtr picture = MakePicture(RasterImage{1, 1, {0, 0, 0}});
+  for (int i = 0; i <= kMaxPrintedPages; ++i) q.Lines[0].Pictures.Set(static_cast<std::size_t>(i), PictureSlot{picture, 3000, 5000});
+  FakeMeasurer measurer;
+  const auto refused = LayOutForPrint(huge, FontCatalog{}, measurer, PrintOptions{});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().reason.find(std::to_string(kMaxPrintedPages)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvizor::printing
+
+#include "printing/picture_resolution.h"
+
+namespace kvizor::printing {
+namespace {
+
+TEST(PicturesOnPaper, APictureIsEmbeddedAtItsOwnPixelsUnlessThePrinterCannotShowThemAll) {
+  struct Case {
+    int width, height, boxWidth, boxHeight, embeddedWidth, embeddedHeight;
+  } cases[] = {
+      {60, 40, 90, 60, 60, 40},             // enlarged on paper: every pixel is kept
+      {300, 300, 96, 96, 300, 300},         // one inch at exactly the printer's resolution
+      {10000, 10000, 100, 100, 313, 313},   // a photograph shown small
+      {10000, 50, 100, 100, 313, 50},
+  };
+  for (const Case& c : cases) {
+    RasterImage picture{c.width, c.height, {}};
+    EXPECT_EQ(EmbeddedPictureSize(picture, c.boxWidth, c.boxHeight), std::make_pair(c.embeddedWidth, c.embeddedHeight))
+        << c.width << "x" << c.height;
+  }
+  // Shrinking averages the pixels each new one covers.
+  const RasterImage four{4, 2, {0, 0, 0, 100, 100, 100, 10, 20, 30, 30, 40, 50,
+                                 0, 0, 0, 100, 100, 100, 10, 20, 30, 30, 40, 50}};
+  EXPECT_EQ(ShrinkPicture(four, 2, 1), (RasterImage{2, 1, {50, 50, 50, 20, 30, 40}}));
+  EXPECT_EQ(ShrinkPicture(four, 4, 2), four);
 }
 
 }  // namespace
