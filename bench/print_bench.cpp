@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -166,7 +167,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintRatios();
-  std::error_code ignored;
-  std::filesystem::remove_all(Folder(), ignored);
+  // KVIZOR_BENCH_KEEP=1 leaves the project and its PDF for a look at them.
+  if (std::getenv("KVIZOR_BENCH_KEEP")) {
+    std::printf("  kept in %s\n", Folder().c_str());
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder(), ignored);
+  }
   return 0;
 }

@@ -64,7 +64,17 @@ GlyphFormat FixedFormat(const FontCatalog& fonts, int points, bool bold) {
 GlyphFormat PrintFormatOf(const LineFormat& format, const FontCatalog& fonts) {
   GlyphFormat f = authoring::GlyphFormatOf(format, fonts);
   f.pointSize = PrintPointSize(format.Razmer);
+  // White text shows on a coloured page background but vanishes on paper.
+  if (f.red == 255 && f.green == 255 && f.blue == 255) f.red = f.green = f.blue = 0;
   return f;
+}
+
+// The number of a question and the letter of an answer in the look of their line, except that a font of
+// signs has no letters to write them with.
+GlyphFormat LabelFormatOf(GlyphFormat lineFormat, const FontCatalog& fonts) {
+  constexpr int kSignFont = 4;  // "Symbol"
+  if (lineFormat.fontName == fonts.FontNameOf(kSignFont)) lineFormat.fontName = fonts.FontNameOf(0);
+  return lineFormat;
 }
 
 class Sheet {
@@ -342,13 +352,14 @@ std::vector<Strip> QuestionBlock(const Question& q, int number, Sheet& sheet) {
   const FontCatalog& fonts = sheet.Fonts();
   const TestLine& questionLine = q.Lines[0];
   const GlyphFormat qFormat = PrintFormatOf(questionLine.Format, fonts);
+  const GlyphFormat numberFormat = LabelFormatOf(qFormat, fonts);
   const std::string numberText = std::to_string(number) + ".";
-  const int indent = std::max(kNumberColumn, sheet.TextWidth(numberText + " ", qFormat));
+  const int indent = std::max(kNumberColumn, sheet.TextWidth(numberText + " ", numberFormat));
   const int textLeft = g.ContentLeft() + indent;
 
   std::vector<Strip> block = sheet.Flow(questionLine.Text, &questionLine.Pictures, qFormat,
                                         questionLine.Format.Vyravniv, textLeft, g.ContentRight() - textLeft);
-  sheet.AddToFirstRow(block, sheet.Run(numberText, qFormat, g.ContentLeft()));
+  sheet.AddToFirstRow(block, sheet.Run(numberText, numberFormat, g.ContentLeft()));
 
   const QuestionKind kind = KindOf(q.VoprNomPravOtv);
   if (kind == QuestionKind::TypedAnswer) {
@@ -363,14 +374,15 @@ std::vector<Strip> QuestionBlock(const Question& q, int number, Sheet& sheet) {
   for (int k = 1; k <= answers; ++k) {
     const TestLine& line = q.Lines[static_cast<std::size_t>(k)];
     const GlyphFormat aFormat = PrintFormatOf(line.Format, fonts);
+    const GlyphFormat labelFormat = LabelFormatOf(aFormat, fonts);
     const int labelLeft = textLeft + (kind == QuestionKind::None ? 0 : kMarkSize + kMarkGap);
     int labelColumn = 0;
     for (int j = 1; j <= kMaxAnswerLines; ++j)
-      labelColumn = std::max(labelColumn, sheet.TextWidth(AnswerLabel(j) + " ", aFormat));
+      labelColumn = std::max(labelColumn, sheet.TextWidth(AnswerLabel(j) + " ", labelFormat));
     const int answerLeft = labelLeft + labelColumn;
     std::vector<Strip> strips =
         sheet.Flow(line.Text, &line.Pictures, aFormat, line.Format.Vyravniv, answerLeft, g.ContentRight() - answerLeft);
-    sheet.AddToFirstRow(strips, sheet.Run(AnswerLabel(k), aFormat, labelLeft));
+    sheet.AddToFirstRow(strips, sheet.Run(AnswerLabel(k), labelFormat, labelLeft));
     Strip& first = strips.front();
     if (kind != QuestionKind::None) {
       // The box stands level with the middle of its letter.

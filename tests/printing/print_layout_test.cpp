@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "document/cp1251.h"
+#include "printing/picture_resolution.h"
 #include "printing/print_layout.h"
 
 namespace kvizor::printing {
@@ -220,11 +221,6 @@ TEST(PrintLayout, AnswerKeyTextOfEachKind) {
   }
 }
 
-}  // namespace
-}  // namespace kvizor::printing
-
-namespace kvizor::printing {
-namespace {
 
 TEST(PrintLayout, AWordWiderThanTheSheetIsBrokenAndATestTooLongForPaperIsRefused) {
   TestDocument doc;
@@ -252,13 +248,6 @@ TEST(PrintLayout, AWordWiderThanTheSheetIsBrokenAndATestTooLongForPaperIsRefused
   EXPECT_NE(refused.error().reason.find(std::to_string(kMaxPrintedPages)), std::string::npos);
 }
 
-}  // namespace
-}  // namespace kvizor::printing
-
-#include "printing/picture_resolution.h"
-
-namespace kvizor::printing {
-namespace {
 
 TEST(PicturesOnPaper, APictureIsEmbeddedAtItsOwnPixelsUnlessThePrinterCannotShowThemAll) {
   struct Case {
@@ -279,6 +268,25 @@ TEST(PicturesOnPaper, APictureIsEmbeddedAtItsOwnPixelsUnlessThePrinterCannotShow
                                  0, 0, 0, 100, 100, 100, 10, 20, 30, 30, 40, 50}};
   EXPECT_EQ(ShrinkPicture(four, 2, 1), (RasterImage{2, 1, {50, 50, 50, 20, 30, 40}}));
   EXPECT_EQ(ShrinkPicture(four, 4, 2), four);
+}
+
+
+TEST(PrintLayout, WhiteTextAndLettersInAFontOfSignsStayReadableOnPaper) {
+  TestDocument doc;
+  Question& q = Add(doc, "abc ", "1", {"x "});
+  q.Lines[0].Format.ColorShrift = 15;  // White
+  q.Lines[0].Format.Shrift = 4;        // "Symbol"
+  q.Lines[1].Format.Shrift = 4;
+  q.Lines[1].Format.ColorShrift = 9;   // Red
+  const PrintLayout layout = LayOut(doc);
+  std::map<std::string, GlyphFormat> formatOf;
+  for (const TextRun& r : layout.pages[0].runs) formatOf[Cp1251ToUtf8(r.text)] = layout.formats[r.format];
+  EXPECT_EQ(formatOf["abc"].fontName, "Symbol");
+  EXPECT_EQ(formatOf["1."].fontName, "Arial");
+  EXPECT_EQ(formatOf["а)"].fontName, "Arial");
+  EXPECT_EQ(formatOf["x"].fontName, "Symbol");
+  for (const char* text : {"abc", "1."}) EXPECT_EQ(formatOf[text].red + formatOf[text].green + formatOf[text].blue, 0) << text;
+  EXPECT_EQ(formatOf["а)"].red, 255);  // other colours print as they are
 }
 
 }  // namespace
