@@ -499,6 +499,21 @@ Result<PrintLayout> LayOutForPrint(const TestDocument& doc, const FontCatalog& f
     }
   }
   if (out.pages.size() > static_cast<std::size_t>(kMaxPrintedPages)) return tooLong();
+  // Sheets that come apart must go back together in order: each carries its number in the bottom margin.
+  if (out.pages.size() > 1) {
+    const GlyphFormat numberFormat = FixedFormat(fonts, kDefaultPoints, false);
+    const PageGeometry& g = out.geometry;
+    for (std::size_t i = 0; i < out.pages.size(); ++i) {
+      const std::string number = std::to_string(i + 1);
+      TextRun run = sheet.Run(number, numberFormat, 0);
+      const int w = run.bounds.Width(), h = run.bounds.Height();
+      run.bounds.left = g.ContentLeft() + g.ContentWidth() / 2 - w / 2;
+      run.bounds.right = run.bounds.left + w;
+      run.bounds.top = g.ContentBottom() + (g.margin - h) / 2;
+      run.bounds.bottom = run.bounds.top + h;
+      out.pages[i].runs.push_back(std::move(run));
+    }
+  }
   return out;
 }
 

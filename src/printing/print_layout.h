@@ -65,6 +65,8 @@ struct WritingLine {
   int left = 0, right = 0, y = 0;
 };
 
+// A sheet's content; when a test takes more than one sheet, its last run is the page number below the
+// margin.
 struct PrintedPage {
   std::vector<TextRun> runs;
   std::vector<PictureBox> pictures;

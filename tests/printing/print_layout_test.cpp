@@ -142,11 +142,18 @@ TEST(PrintLayout, AQuestionThatFitsAPageIsMovedWholeToTheNextOne) {
   EXPECT_TRUE(movedWithRoomLeft);
   // One that is higher than a page goes on over the next, row by row, inside the margins.
   EXPECT_LT(layout.questions.back().firstPage, layout.questions.back().lastPage);
-  for (const PrintedPage& page : layout.pages)
-    for (const TextRun& r : page.runs) {
-      EXPECT_GE(r.bounds.top, layout.geometry.ContentTop());
-      EXPECT_LE(r.bounds.bottom, layout.geometry.ContentBottom());
+  // Everything inside the margins but the page number, which stands below them.
+  const PageGeometry& g = layout.geometry;
+  for (std::size_t p = 0; p < layout.pages.size(); ++p) {
+    const std::vector<TextRun>& runs = layout.pages[p].runs;
+    for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+      EXPECT_GE(runs[i].bounds.top, g.ContentTop());
+      EXPECT_LE(runs[i].bounds.bottom, g.ContentBottom());
     }
+    EXPECT_EQ(runs.back().text, std::to_string(p + 1));
+    EXPECT_GE(runs.back().bounds.top, g.ContentBottom());
+    EXPECT_LE(runs.back().bounds.bottom, g.height);
+  }
 }
 
 TEST(PrintLayout, PicturesKeepTheirSizeUnlessTheSheetIsTooSmall) {
@@ -195,9 +202,13 @@ TEST(PrintLayout, TheKeyStartsANewPageWithOneLinePerQuestion) {
   const PrintLayout keyed = LayOut(doc, true);
   ASSERT_EQ(keyed.pages.size(), plain.pages.size() + 1);
   EXPECT_EQ(keyed.keyPage, static_cast<int>(plain.pages.size()));
+  // The page numbers come with the second sheet.
   EXPECT_EQ(RowsOf(keyed.pages.back()),
-            (std::vector<std::string>{"Ключ ответов", "1. б", "2. а, в", "3. 42; forty two"}));
-  EXPECT_EQ(RowsOf(keyed.pages[0]), RowsOf(plain.pages[0]));
+            (std::vector<std::string>{"Ключ ответов", "1. б", "2. а, в", "3. 42; forty two", "2"}));
+  std::vector<std::string> questions = RowsOf(keyed.pages[0]);
+  ASSERT_EQ(questions.back(), "1");
+  questions.pop_back();
+  EXPECT_EQ(questions, RowsOf(plain.pages[0]));
 }
 
 TEST(PrintLayout, AnswerKeyTextOfEachKind) {

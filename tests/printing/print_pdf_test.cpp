@@ -147,7 +147,7 @@ TEST_F(PrintPdfTest, TheKeyFollowsOnANewPageExactly) {
   // For a look at the sheet: KVIZOR_PRINT_SAMPLE=FILE keeps a copy of the PDF.
   if (const char* keep = std::getenv("KVIZOR_PRINT_SAMPLE"))
     std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
-  EXPECT_EQ(last, "Ключ ответов 1. в 2. а, в 3. 42; сорок два 4. а ") << last;
+  EXPECT_EQ(last, "Ключ ответов 1. в 2. а, в 3. 42; сорок два 4. а " + std::to_string(pages) + " ") << last;
 }
 
 TEST_F(PrintPdfTest, FailuresExitAsTheOtherVerbsAndLeaveNoFile) {
