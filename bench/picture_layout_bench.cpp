@@ -22,7 +22,7 @@
 #include "document/summary_text.h"
 #include "sample_document.h"
 #include "windows/picture_view.h"
-#include "windows/qt_glyph_measurer.h"
+#include "qtgui/qt_glyph_measurer.h"
 
 namespace {
 

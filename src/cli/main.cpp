@@ -28,6 +28,7 @@ constexpr Verb kVerbs[] = {
     {"import", "import FILE [--format gift|aiken|moodle-xml] [--into PROJECT.qtx] --out PROJECT.qtx",
      kvizor::cli::RunImport},
     {"export", "export PROJECT.qtx --format gift|moodle-xml --out FILE", kvizor::cli::RunExport},
+    {"print", "print PROJECT.qtx --out FILE.pdf [--key]", kvizor::cli::RunPrint},
 };
 
 void PrintHelp(std::FILE* out) {

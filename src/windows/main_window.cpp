@@ -26,8 +26,10 @@
 #include <QVBoxLayout>
 
 #include "authoring/command_history.h"
+#include "document/fonts.h"
 #include "windows/about_box.h"
 #include "windows/help_window.h"
+#include "windows/print_preview.h"
 #include "windows/qt_text.h"
 #include "windows/server_tab.h"
 #include "windows/up_down.h"
@@ -189,12 +191,14 @@ void MainWindow::BuildMenus() {
   QAction* menuOpen = item(file, "MenuOpen", "Открыть", QStyle::SP_DialogOpenButton);
   QAction* menuImport = item(file, "MenuImport", "Импорт…", QStyle::SP_ArrowDown);
   QAction* menuExport = item(file, "MenuExport", "Экспорт…", QStyle::SP_ArrowUp);
+  QAction* menuPrint = item(file, "MenuPrint", "Печать…", QStyle::SP_FileDialogContentsView);
   menuSave_ = item(file, "MenuSave", "Сохранить", QStyle::SP_DialogSaveButton);
   menuSaveAs_ = item(file, "MenuSaveAs", "Сохранить как", QStyle::SP_DriveFDIcon);
   QAction* menuExit = item(file, "MenuExit", "Выход", QStyle::SP_DialogCloseButton);
   menuNew->setShortcut(QKeySequence::New);
   menuOpen->setShortcut(QKeySequence::Open);
   menuSave_->setShortcut(QKeySequence::Save);
+  menuPrint->setShortcut(QKeySequence::Print);
 
   // The test menu is kept for the script-font items of the format controls; it is never shown.
   menuTest_ = menuBar()->addMenu(U("Тест"));
@@ -221,6 +225,7 @@ void MainWindow::BuildMenus() {
   });
   connect(menuImport, &QAction::triggered, this, [this] { ImportQuestions(); });
   connect(menuExport, &QAction::triggered, this, [this] { ExportQuestions(); });
+  connect(menuPrint, &QAction::triggered, this, [this] { PrintTest(); });
   connect(menuSave_, &QAction::triggered, this, [this] {
     if (controller_) controller_->Save();
     Render();
@@ -661,6 +666,19 @@ void MainWindow::ExportQuestions() {
   if (Status failed = authoring::ExportQuestionFile(doc_, dialog.selectedFiles().first().toStdString()))
     ShowMessage(Win("Извините, вопросы не выгружены: ") + Utf8ToCp1251Lossy(failed->Describe()));
   Render();
+}
+
+void MainWindow::PrintTest() {
+  // The question being typed is printed with the others, as it would be saved.
+  CommitCurrentQuestion(doc_);
+  Render();
+  PrintPreview preview(doc_, SystemFontCatalog(), this);
+  std::string whyNot;
+  if (!preview.Prepare(&whyNot)) {
+    ShowMessage(Win("Извините, тест не напечатан: ") + Utf8ToCp1251Lossy(whyNot));
+    return;
+  }
+  preview.exec();
 }
 
 std::optional<std::string> MainWindow::ChooseSavePath(const std::string& startFolderUtf8,

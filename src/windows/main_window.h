@@ -99,6 +99,7 @@ class MainWindow : public QMainWindow,
   void OpenHelp();
   void ImportQuestions();
   void ExportQuestions();
+  void PrintTest();
   void OpenAbout();
   void Exit();
 

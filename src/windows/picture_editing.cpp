@@ -9,7 +9,7 @@
 #include "windows/picture_buttons_widget.h"
 #include "windows/picture_convert.h"
 #include "windows/picture_view.h"
-#include "windows/qt_glyph_measurer.h"
+#include "qtgui/qt_glyph_measurer.h"
 #include "windows/qt_text.h"
 #include "windows/secondary_windows.h"
 

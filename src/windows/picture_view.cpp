@@ -11,7 +11,7 @@
 #include "authoring/glyph_format.h"
 #include "windows/color_grid.h"
 #include "windows/picture_convert.h"
-#include "windows/qt_glyph_measurer.h"
+#include "qtgui/qt_glyph_measurer.h"
 
 namespace kvizor::windows {
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
-// Measures the picture editor's glyphs with the fonts the view paints them in.
+// Measures the picture editor's glyphs with the fonts the view paints them in, on the screen or, for
+// the printed sheet, on a device of a fixed resolution.
 
 #include <QFont>
 #include <QFontMetrics>
@@ -10,6 +11,8 @@
 
 #include "authoring/glyph_format.h"
 
+class QPaintDevice;
+
 namespace kvizor::windows {
 
 QFont FontOf(const authoring::GlyphFormat& format);
@@ -18,6 +21,8 @@ QChar CharOf(unsigned char byte);
 
 class QtGlyphMeasurer : public authoring::GlyphMeasurer {
  public:
+  // Without a device the glyphs are measured as the screen shows them.
+  explicit QtGlyphMeasurer(const QPaintDevice* device = nullptr) : device_(device) {}
   authoring::GlyphSize Measure(unsigned char ch, const authoring::GlyphFormat& format) override;
 
  private:
@@ -27,6 +32,7 @@ class QtGlyphMeasurer : public authoring::GlyphMeasurer {
     std::unique_ptr<QFontMetrics> metrics;
     std::array<int, 256> widths;
   };
+  const QPaintDevice* device_;
   std::optional<Cache> cache_;
 };
 

@@ -1,4 +1,4 @@
-#include "windows/qt_glyph_measurer.h"
+#include "qtgui/qt_glyph_measurer.h"
 
 #include "document/cp1251.h"
 #include "windows/qt_text.h"
@@ -19,7 +19,8 @@ authoring::GlyphSize QtGlyphMeasurer::Measure(unsigned char ch, const authoring:
   if (!cache_ || !(cache_->format == format)) {
     cache_.emplace();
     cache_->format = format;
-    cache_->metrics = std::make_unique<QFontMetrics>(FontOf(format));
+    cache_->metrics = device_ ? std::make_unique<QFontMetrics>(FontOf(format), device_)
+                              : std::make_unique<QFontMetrics>(FontOf(format));
     cache_->widths.fill(-1);
   }
   int& width = cache_->widths[ch];
