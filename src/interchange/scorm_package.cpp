@@ -161,8 +161,8 @@ Result<ScormPackage> BuildScormPackage(const TestDocument& doc, const FontCatalo
   if (!page) return page.error();
   std::vector<PackedFile> files;
   files.push_back({package.pageName, std::move(page.value()), ZipMethod::Deflated});
-  files.push_back({kScormLayerName, std::string(browser::LayerSource()), ZipMethod::Deflated});
-  files.push_back({kScormReporterName, std::string(browser::ScormReporterSource()), ZipMethod::Deflated});
+  files.push_back({kScormLayerName, browser::AsciiScript(browser::LayerSource()), ZipMethod::Deflated});
+  files.push_back({kScormReporterName, browser::AsciiScript(browser::ScormReporterSource()), ZipMethod::Deflated});
   if (Status s = AddPictures(doc, files)) return s.error();
 
   auto manifest = ManifestOf(TitleOf(doc, package.pageName), files);

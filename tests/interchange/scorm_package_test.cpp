@@ -263,6 +263,14 @@ TEST_P(ScormPackageOfSystem, ManifestListsEveryFileThePageLoadsAndNothingElse) {
   EXPECT_EQ(pageUtf8.find("https:"), std::string::npos);
   EXPECT_EQ(Member(zip, "Images/I_0_0_8История.jpg"), doc.Questions[0].Lines[0].Pictures[4].Bitmap->sourceJpeg);
   EXPECT_EQ(Member(zip, "Images/fon.jpg"), doc.Background.Picture->sourceJpeg);
+  // The platform names no character set for the scripts, and the page is Windows-1251: they are ASCII.
+  for (const char* script : {"kvizor-ie5.js", "kvizor-scorm.js"}) {
+    const std::string text = Member(zip, script);
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << script;
+  }
+  EXPECT_NE(Member(zip, "kvizor-scorm.js").find("'\\u0414\\u0430\\u043B\\u0435\\u0435'"), std::string::npos)
+      << "the reporter's 'Далее' is not escaped";
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySystem, ScormPackageOfSystem,
