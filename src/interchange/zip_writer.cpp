@@ -113,37 +113,35 @@ Status ZipWriter::Add(const std::string& name, std::string_view bytes, ZipMethod
   e.offset = static_cast<std::uint32_t>(body_.size());
 
   Put32(body_, kLocalHeaderSignature);
-  Put16(body_, kVersionNeeded);
-  Put16(body_, kUtf8NameFlag);
-  Put16(body_, e.method);
-  Put16(body_, dosTime_);
-  Put16(body_, dosDate_);
-  Put32(body_, e.crc);
-  Put32(body_, e.packedSize);
-  Put32(body_, e.size);
-  Put16(body_, static_cast<std::uint16_t>(name.size()));
-  Put16(body_, 0);
+  PutSharedFields(body_, e);
+  Put16(body_, 0);  // extra field
   body_ += name;
   body_.append(data);
   entries_.push_back(std::move(e));
   return std::nullopt;
 }
 
-std::string ZipWriter::Finish() const {
-  std::string out = body_;
+// The fields the local header and the directory entry hold alike, from the version needed to the name's length.
+void ZipWriter::PutSharedFields(std::string& out, const Entry& e) const {
+  Put16(out, kVersionNeeded);
+  Put16(out, kUtf8NameFlag);
+  Put16(out, e.method);
+  Put16(out, dosTime_);
+  Put16(out, dosDate_);
+  Put32(out, e.crc);
+  Put32(out, e.packedSize);
+  Put32(out, e.size);
+  Put16(out, static_cast<std::uint16_t>(e.name.size()));
+}
+
+std::string ZipWriter::Finish() {
+  std::string out = std::move(body_);
+  body_.clear();
   const auto directoryStart = static_cast<std::uint32_t>(out.size());
   for (const Entry& e : entries_) {
     Put32(out, kCentralHeaderSignature);
     Put16(out, kVersionMadeByUnix);
-    Put16(out, kVersionNeeded);
-    Put16(out, kUtf8NameFlag);
-    Put16(out, e.method);
-    Put16(out, dosTime_);
-    Put16(out, dosDate_);
-    Put32(out, e.crc);
-    Put32(out, e.packedSize);
-    Put32(out, e.size);
-    Put16(out, static_cast<std::uint16_t>(e.name.size()));
+    PutSharedFields(out, e);
     Put16(out, 0);  // extra field
     Put16(out, 0);  // comment
     Put16(out, 0);  // disk
@@ -161,6 +159,7 @@ std::string ZipWriter::Finish() const {
   Put32(out, directorySize);
   Put32(out, directoryStart);
   Put16(out, 0);
+  entries_.clear();
   return out;
 }
 

@@ -31,8 +31,9 @@ class ZipWriter {
 
   // Refuses an unsafe or repeated name, and an entry that would take the archive past its limits.
   Status Add(const std::string& nameUtf8, std::string_view bytes, ZipMethod method);
-  // The whole archive: the entries, their directory and its end record.
-  std::string Finish() const;
+  // The whole archive: the entries, their directory and its end record. The writer is empty again after it,
+  // so that an archive of a thousand pictures is not held twice.
+  std::string Finish();
   std::size_t EntryCount() const { return entries_.size(); }
 
  private:
@@ -44,6 +45,7 @@ class ZipWriter {
     std::uint16_t method = 0;
     std::uint32_t offset = 0;
   };
+  void PutSharedFields(std::string& out, const Entry& e) const;
   std::uint16_t dosTime_ = 0, dosDate_ = 0;
   std::vector<Entry> entries_;
   std::string body_;  // the local headers and data written so far

@@ -68,37 +68,28 @@ PicturePtr JpegPicture(int w, int h, unsigned seed) {
   return MakePictureFromJpeg(DecodeJpeg(bytes.value()).value(), bytes.value());
 }
 
-void SetLine(Question& q, int k, const std::string& utf8) {
-  TestLine& line = q.Lines[static_cast<std::size_t>(k)];
-  line.Text = Win(utf8);
-  line.Pictures.assign(line.Text.size());
+// A question with its correct-answer text, its question line and its answer lines.
+Question MakeQuestion(const std::string& right, const std::vector<std::string>& lines) {
+  Question q = NewQuestion(ScriptFontMode::Russian);
+  q.VoprNomPravOtv = Win(right);
+  q.VoprKolVariant = static_cast<int>(lines.size()) - 1;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    TestLine& line = q.Lines[k];
+    line.Text = Win(lines[k]);
+    line.Pictures.assign(line.Text.size());
+  }
+  return q;
 }
 
 // Three questions, a picture in a question line and one in an answer, a background; the project's name
 // is Cyrillic and variants are on, so the picture names are Cyrillic too.
 TestDocument SampleTest() {
   TestDocument doc;
-  doc.Questions.clear();
-  Question q1 = NewQuestion(ScriptFontMode::Russian);
-  q1.VoprNomPravOtv = "2";
-  q1.VoprKolVariant = 2;
-  SetLine(q1, 0, "Что на рисунке? ");
-  SetLine(q1, 1, "Кот ");
-  SetLine(q1, 2, "Дом ");
+  Question q1 = MakeQuestion("2", {"Что на рисунке? ", "Кот ", "Дом "});
   q1.Lines[0].Pictures.Set(4, PictureSlot{JpegPicture(6, 4, 1), 60, 40});
   q1.Lines[2].Pictures.Set(0, PictureSlot{JpegPicture(3, 3, 2), 30, 30});
-  Question q2 = NewQuestion(ScriptFontMode::Russian);
-  q2.VoprNomPravOtv = "10100";
-  q2.VoprKolVariant = 3;
-  SetLine(q2, 0, "Отметьте: ");
-  SetLine(q2, 1, "a ");
-  SetLine(q2, 2, "b ");
-  SetLine(q2, 3, "c ");
-  Question q3 = NewQuestion(ScriptFontMode::Russian);
-  q3.VoprNomPravOtv = Win("строка");
-  q3.VoprKolVariant = 1;
-  SetLine(q3, 0, "Столица? ");
-  SetLine(q3, 1, "Москва ");
+  const Question q2 = MakeQuestion("10100", {"Отметьте: ", "a ", "b ", "c "});
+  const Question q3 = MakeQuestion("строка", {"Столица? ", "Москва "});
   doc.Questions = {q1, q2, q3};
   doc.VoprMax = 3;
   doc.Phrases.Zagolovok = Win("Тест <по> \"истории\" & праву");
