@@ -82,8 +82,7 @@ ZipWriter::ZipWriter(std::time_t modified) {
 
 Status ZipWriter::Add(const std::string& name, std::string_view bytes, ZipMethod method) {
   if (!IsSafeZipName(name)) return Status::Failure("not a name for a file of a package: " + name);
-  if (std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == name; }))
-    return Status::Failure("a package cannot hold two files named " + name);
+  if (names_.count(name)) return Status::Failure("a package cannot hold two files named " + name);
   if (entries_.size() >= kMaxZipEntries) return Status::Failure("too many files for one package");
   if (bytes.size() > kMaxZipBytes) return Status::Failure("a file too large for a package: " + name);
 
@@ -105,10 +104,9 @@ Status ZipWriter::Add(const std::string& name, std::string_view bytes, ZipMethod
     }
   }
   e.packedSize = static_cast<std::uint32_t>(data.size());
-  const std::uint64_t directory = (entries_.size() + 1) * kCentralHeaderBytes + kEndRecordBytes;
-  std::uint64_t names = name.size();
-  for (const Entry& other : entries_) names += other.name.size();
-  if (body_.size() + kLocalHeaderBytes + name.size() + data.size() + directory + names > kMaxZipBytes)
+  const std::uint64_t directory =
+      (entries_.size() + 1) * kCentralHeaderBytes + kEndRecordBytes + nameBytes_ + name.size();
+  if (body_.size() + kLocalHeaderBytes + name.size() + data.size() + directory > kMaxZipBytes)
     return Status::Failure("the package would be too large");
   e.offset = static_cast<std::uint32_t>(body_.size());
 
@@ -117,6 +115,8 @@ Status ZipWriter::Add(const std::string& name, std::string_view bytes, ZipMethod
   Put16(body_, 0);  // extra field
   body_ += name;
   body_.append(data);
+  names_.insert(name);
+  nameBytes_ += name.size();
   entries_.push_back(std::move(e));
   return std::nullopt;
 }
@@ -160,6 +160,8 @@ std::string ZipWriter::Finish() {
   Put32(out, directoryStart);
   Put16(out, 0);
   entries_.clear();
+  names_.clear();
+  nameBytes_ = 0;
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "document/result.h"
@@ -48,6 +49,8 @@ class ZipWriter {
   void PutSharedFields(std::string& out, const Entry& e) const;
   std::uint16_t dosTime_ = 0, dosDate_ = 0;
   std::vector<Entry> entries_;
+  std::unordered_set<std::string> names_;  // a thousand pictures are checked for repeats without a scan each
+  std::uint64_t nameBytes_ = 0;            // what the names take in the directory still to come
   std::string body_;  // the local headers and data written so far
 };
 

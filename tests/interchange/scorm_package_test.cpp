@@ -181,6 +181,17 @@ TEST(ZipWriter, RefusesNamesThatLeadOutOfTheFolderAndRepeatedOnes) {
   EXPECT_EQ(zip.EntryCount(), 1u);
 }
 
+// Past the format's count of entries an archive would be read as damaged; it is refused instead.
+TEST(ZipWriter, RefusesMoreEntriesThanTheFormatCounts) {
+  ZipWriter zip(kSomeTime);
+  for (std::size_t i = 1; i < kMaxZipEntries; ++i) ASSERT_TRUE(zip.Add(std::to_string(i), "", ZipMethod::Stored).ok());
+  ASSERT_TRUE(zip.Add("last", "", ZipMethod::Stored).ok());
+  EXPECT_FALSE(zip.Add("one more", "", ZipMethod::Stored).ok());
+  const std::string bytes = zip.Finish();
+  // The end record counts them all: 0xFFFF, little-endian, twice.
+  EXPECT_EQ(bytes.substr(bytes.size() - 22 + 8, 4), std::string("\xff\xff\xff\xff"));
+}
+
 class ScormPackageOfSystem : public testing::TestWithParam<PageSystem> {};
 
 TEST_P(ScormPackageOfSystem, ManifestListsEveryFileThePageLoadsAndNothingElse) {
