@@ -1,5 +1,10 @@
 # Turns a file into a C++ source holding its bytes: cmake -DIN=... -DOUT=... -DNAME=... -P embed.cmake
+# With -DPREFIX=... that file's bytes come first: a script that shares a module with another ships as one.
 file(READ "${IN}" hex HEX)
+if(DEFINED PREFIX)
+  file(READ "${PREFIX}" prefix_hex HEX)
+  set(hex "${prefix_hex}${hex}")
+endif()
 string(LENGTH "${hex}" hexlen)
 math(EXPR size "${hexlen} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")

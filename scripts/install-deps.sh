@@ -13,6 +13,7 @@ packages=(
   nodejs npm chromium firefox-esr xvfb xauth
   wrk nginx-light time
   desktop-file-utils libxml2-utils dpkg-dev python3-xlib
+  unzip  # the SCORM package tests read the archive back as a platform does
   # The desktop program and its tests: Qt Widgets, Test and Network (qt6-base-dev), the preview's browser
   # engine, the offscreen and X11 platforms (libqt6gui6), an X server for the screenshots, and the metric
   # stand-ins of the fonts the pages name.

@@ -25,7 +25,7 @@ trap 'rm -rf "$logs"' EXIT
 # Firefox takes what a pupil meets; the layer put in directly is the preview's way, in Chromium's engine.
 KVIZOR_BROWSER=chromium node --test --test-concurrency=1 unit/ e2e/ >"$logs/chromium.log" 2>&1 &
 chromium_pid=$!
-KVIZOR_BROWSER=firefox node --test --test-concurrency=1 e2e/pages.test.js e2e/layer.test.js e2e/phone.test.js e2e/journal.test.js e2e/school.test.js >"$logs/firefox.log" 2>&1 &
+KVIZOR_BROWSER=firefox node --test --test-concurrency=1 e2e/pages.test.js e2e/layer.test.js e2e/phone.test.js e2e/journal.test.js e2e/school.test.js e2e/scorm.test.js >"$logs/firefox.log" 2>&1 &
 firefox_pid=$!
 status=0
 wait "$chromium_pid" || status=1

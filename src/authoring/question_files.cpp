@@ -4,6 +4,7 @@
 #include "document/file_io.h"
 #include "document/text_util.h"
 #include "interchange/question_import.h"
+#include "interchange/scorm_package.h"
 
 namespace kvizor::authoring {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 constexpr std::size_t kMaxQuestionFileBytes = std::size_t(256) << 20;
 
 bool EndsWithXml(const std::string& path) { return LowerAscii(path).ends_with(".xml"); }
+bool EndsWithZip(const std::string& path) { return LowerAscii(path).ends_with(".zip"); }
 
 // The test's questions before and after the import: undo and redo swap them whole, so the step takes back
 // exactly what it brought, the empty pending question it replaced included.
@@ -52,7 +54,8 @@ const std::string& ImportDialogFilter() {
 }
 
 const std::string& ExportDialogFilter() {
-  static const std::string filter = Win("Вопросы GIFT (*.gift)|*.gift|Moodle XML (*.xml)|*.xml");
+  static const std::string filter =
+      Win("Вопросы GIFT (*.gift)|*.gift|Moodle XML (*.xml)|*.xml|Пакет SCORM 1.2 (*.zip)|*.zip");
   return filter;
 }
 
@@ -87,7 +90,8 @@ ImportReport ImportQuestionFile(TestDocument& doc, const std::string& pathUtf8, 
   return report;
 }
 
-Status ExportQuestionFile(const TestDocument& doc, const std::string& pathUtf8) {
+Status ExportQuestionFile(const TestDocument& doc, const std::string& pathUtf8, const FontCatalog& fonts) {
+  if (EndsWithZip(pathUtf8)) return interchange::WriteScormPackage(doc, fonts, pathUtf8);
   auto text = EndsWithXml(pathUtf8) ? interchange::ExportMoodleXml(doc) : interchange::ExportGift(doc);
   if (!text) return text.error();
   return WriteFileAtomically(pathUtf8, text.value());

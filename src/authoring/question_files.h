@@ -1,12 +1,13 @@
 #pragma once
 // "Импорт…" and "Экспорт…": questions from a teacher's GIFT, Aiken or Moodle XML file appended to the open
-// test as one undoable step, and the test's questions written out for a learning platform.
+// test as one undoable step, and the test's questions (or the whole test) written out for a learning platform.
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "authoring/command_history.h"
+#include "document/fonts.h"
 #include "document/model.h"
 #include "document/result.h"
 
@@ -28,8 +29,10 @@ struct ImportReport {
 ImportReport ImportQuestionFile(TestDocument& doc, const std::string& pathUtf8, CommandHistory& history,
                                 std::function<void()> refresh);
 
-// Writes the committed questions to `pathUtf8`: Moodle XML for a ".xml" name, GIFT otherwise.
-Status ExportQuestionFile(const TestDocument& doc, const std::string& pathUtf8);
+// Writes the committed questions to `pathUtf8`: Moodle XML for a ".xml" name, for a ".zip" name the whole
+// test as a SCORM 1.2 package with the page of the document's page system, GIFT otherwise.
+Status ExportQuestionFile(const TestDocument& doc, const std::string& pathUtf8,
+                          const FontCatalog& fonts = SystemFontCatalog());
 
 // The summary the program shows after an import (Windows-1251).
 std::string ImportSummary(const ImportReport& report);

@@ -748,6 +748,19 @@
 
     getGlobal(name) { const g = this.globals.get(name.toLowerCase()); return g ? g.value : undefined; }
 
+    // The value of one expression of the page's own text, or undefined when it cannot be evaluated.
+    evaluate(text) {
+      try {
+        const parser = new Parser(text);
+        const e = parser.expression();
+        parser.skipSeparators();
+        if (parser.peek().t !== 'eof') return undefined;
+        return this.value(e, { locals: null, me: undefined });
+      } catch (e) {
+        return undefined;
+      }
+    }
+
     runBody(body, frame, where) {
       try {
         this.exec(body, frame || { locals: null, me: undefined });
@@ -1493,6 +1506,7 @@
 
   const engine = new Engine({ lookup: pageObject, report });
   const adopted = new WeakSet();
+  const handlerTexts = new WeakMap(); // element -> Map(lower-case attribute name -> its VBScript text)
 
   // An element of a VBScript page keeps its handler text, which the browser would take for JavaScript.
   function adoptHandlers(el) {
@@ -1502,6 +1516,8 @@
       const name = attr.name.toLowerCase();
       if (!name.startsWith('on') || name.length < 3) continue;
       const text = attr.value;
+      if (!handlerTexts.has(el)) handlerTexts.set(el, new Map());
+      handlerTexts.get(el).set(name, text);
       el.removeAttribute(attr.name);
       const where = (el.getAttribute('name') || el.id || el.tagName.toLowerCase()) + ' ' + name;
       const run = engine.compileHandler(text, where);
@@ -1581,6 +1597,15 @@
   // them from here once the test is scored. Reading only: nothing the page does can be changed through it.
   Object.defineProperty(root, 'kvizorVBGlobal', {
     value: (name) => { const v = engine.getGlobal(String(name)); return typeof v === 'object' ? undefined : v; },
+  });
+  // Which questions a single-page test found right is only in the conditions of its scoring handler: the
+  // reporters get that handler's text (the attribute is gone once the layer has taken it) and evaluate
+  // its conditions one at a time. They evaluate the page's own text only.
+  Object.defineProperty(root, 'kvizorVBHandlerText', {
+    value: (el, name) => { const m = handlerTexts.get(el); return m ? m.get(String(name).toLowerCase()) : undefined; },
+  });
+  Object.defineProperty(root, 'kvizorVBValue', {
+    value: (text) => { const v = engine.evaluate(String(text)); return typeof v === 'object' ? undefined : v; },
   });
 
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', ready, { once: true });

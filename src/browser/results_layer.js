@@ -23,7 +23,6 @@
   let pupil = '';
   let startedAt = 0;
   let reported = false;
-  const wrongQuestions = [];
 
   function report(...parts) {
     try { console.warn(TAG, ...parts); } catch (e) { /* no console */ }
@@ -183,53 +182,20 @@
   }
 
   function seconds() { return Math.max(0, Math.round((Date.now() - (startedAt || Date.now())) / 1000)); }
-  const number = (v) => (typeof v === 'number' ? v : Number(v));
 
-  // ---------------------------------------------------------------- the dynamic pages
-
-  // The page counts right answers in A and ends with `end`; the number of the question on screen is irnd.
-  let before = null;
-  function beforeNext(event) {
-    const t = event.target;
-    if (!t || t.tagName !== 'INPUT' || t.value !== 'Далее' || typeof root.Next !== 'function') return;
-    before = { a: number(root.A), i: number(root.i), q: number(root.irnd) };
-  }
-  function afterNext(event) {
-    if (!before || event.target.value !== 'Далее') return;
-    const b = before;
-    before = null;
-    if (b.i > 0 && number(root.A) === b.a && b.q > 0) wrongQuestions.push(b.q);
-    if (root.end !== true) return;
-    const n = number(root.n);
-    const right = number(root.A);
-    const shown = root.Top ? String(root.Top.textContent || '') : '';
-    const grade = shown.replace(/^[\s\S]*?\d+\.\s*/, '').trim();
-    const counts = typeof root.Clock === 'function' && /error/.test(String(root.Clock));
+  // The score as the page leaves it, read by the same watcher as every other reporter's.
+  function sendResult(result) {
     send({
-      right, questions: n, percent: Math.round((100 * right) / n), grade, seconds: seconds(),
-      errors: counts ? number(root.error) : undefined, wrong: wrongQuestions.sort((x, y) => x - y).join(','),
-    });
-  }
-
-  // ---------------------------------------------------------------- the single-page tests
-
-  // "Принять" scores once (its counter K reaches 1); the score is in the script's A, N and Pro.
-  function afterAccept(event) {
-    const t = event.target;
-    if (!t || t.tagName !== 'INPUT' || t.value !== 'Принять' || typeof root.kvizorVBGlobal !== 'function') return;
-    if (number(root.kvizorVBGlobal('K')) !== 1) return;
-    const label = doc.getElementById('Label1');
-    send({
-      right: number(root.kvizorVBGlobal('A')), questions: number(root.kvizorVBGlobal('N')),
-      percent: Math.round(number(root.kvizorVBGlobal('Pro'))), grade: label ? label.textContent.trim() : '',
-      seconds: seconds(),
+      right: result.right, questions: result.questions, percent: result.percent, grade: result.grade,
+      seconds: seconds(), errors: result.errors,
+      // Only the dynamic pages show one question at a time, so only there does the journal name wrong ones.
+      wrong: result.system === 'dynamic' ? result.wrong.join(',') : undefined,
     });
   }
 
   // ---------------------------------------------------------------- start
 
-  doc.addEventListener('click', beforeNext, true);
-  doc.addEventListener('click', (event) => { afterNext(event); afterAccept(event); }, false);
+  root.kvizorPageResult.watch(sendResult);
   const start = () => {
     sendKept();
     const given = handedOverName();

@@ -27,7 +27,11 @@ constexpr Verb kVerbs[] = {
      kvizor::cli::RunServe},
     {"import", "import FILE [--format gift|aiken|moodle-xml] [--into PROJECT.qtx] --out PROJECT.qtx",
      kvizor::cli::RunImport},
-    {"export", "export PROJECT.qtx --format gift|moodle-xml --out FILE", kvizor::cli::RunExport},
+    {"export",
+     "export PROJECT.qtx --format gift|moodle-xml|scorm12 --out FILE "
+     "[--system unicode|ascii|vbscript-ie5|vbscript-ie3] [--errors] [--sequential] [--indicator] [--wordwrap] "
+     "[--kazakh]",
+     kvizor::cli::RunExport},
     {"print", "print PROJECT.qtx --out FILE.pdf [--key]", kvizor::cli::RunPrint},
 };
 

@@ -22,8 +22,7 @@ constexpr const char* kGenerateUsage =
 struct GenerateOptions {
   std::string project;
   std::string outDir;
-  PageSystem system = PageSystem::RBSystem4;
-  bool errors = false, sequential = false, indicator = false, wordwrap = false, kazakh = false;
+  PageOptions page;
   bool forWebServer = false;
   std::string journalUrl;
 };
@@ -40,21 +39,11 @@ bool ParseSystem(const std::string& name, PageSystem& system) {
 bool Parse(const Args& args, GenerateOptions& o) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--system") {
-      if (++i >= args.size() || !ParseSystem(args[i], o.system)) return false;
+    if (const OptionTaken taken = TakePageOption(args, i, o.page); taken != OptionTaken::No) {
+      if (taken == OptionTaken::Bad) return false;
     } else if (a == "--out") {
       if (++i >= args.size() || args[i].empty()) return false;
       o.outDir = args[i];
-    } else if (a == "--errors") {
-      o.errors = true;
-    } else if (a == "--sequential") {
-      o.sequential = true;
-    } else if (a == "--indicator") {
-      o.indicator = true;
-    } else if (a == "--wordwrap") {
-      o.wordwrap = true;
-    } else if (a == "--kazakh") {
-      o.kazakh = true;
     } else if (a == "--for-web-server") {
       o.forWebServer = true;
     } else if (a == "--journal-url") {
@@ -73,6 +62,28 @@ bool Parse(const Args& args, GenerateOptions& o) {
 
 }  // namespace
 
+OptionTaken TakePageOption(const Args& args, std::size_t& i, PageOptions& o) {
+  const std::string& a = args[i];
+  if (a == "--system") return ++i < args.size() && ParseSystem(args[i], o.system) ? OptionTaken::Yes : OptionTaken::Bad;
+  bool* flag = a == "--errors"       ? &o.errors
+               : a == "--sequential" ? &o.sequential
+               : a == "--indicator"  ? &o.indicator
+               : a == "--wordwrap"   ? &o.wordwrap
+               : a == "--kazakh"     ? &o.kazakh
+                                     : nullptr;
+  if (!flag) return OptionTaken::No;
+  *flag = true;
+  return OptionTaken::Yes;
+}
+
+void ApplyPageOptions(const PageOptions& o, TestDocument& doc) {
+  doc.Output.System = o.system;
+  doc.Output.CBError = o.errors;
+  doc.Output.CBNoRnd = o.sequential;
+  doc.Output.CBIndicator = o.indicator;
+  doc.Output.CBWordWrap = o.wordwrap;
+}
+
 int RunGenerate(const Args& args) {
   GenerateOptions o;
   if (!Parse(args, o)) return Usage(kGenerateUsage);
@@ -86,15 +97,11 @@ int RunGenerate(const Args& args) {
   controller.Start();
 
   // The script font decides the default font of lines the loader creates, so it is set before the load.
-  doc.ScriptFont = o.kazakh ? ScriptFontMode::Kazakh : ScriptFontMode::Russian;
+  doc.ScriptFont = o.page.kazakh ? ScriptFontMode::Kazakh : ScriptFontMode::Russian;
   if (!controller.OpenProject(o.project)) return kExitDamaged;
 
   // Opening resets the page options; the command line sets them for this save.
-  doc.Output.System = o.system;
-  doc.Output.CBError = o.errors;
-  doc.Output.CBNoRnd = o.sequential;
-  doc.Output.CBIndicator = o.indicator;
-  doc.Output.CBWordWrap = o.wordwrap;
+  ApplyPageOptions(o.page, doc);
 
   if (!o.outDir.empty()) {
     if (Status failed = controller.MoveProjectTo(o.outDir)) {

@@ -9,6 +9,7 @@
 #include "document/packed_code.h"
 #include "generator/generation.h"
 #include "interchange/question_import.h"
+#include "interchange/scorm_package.h"
 #include "verbs.h"
 
 namespace kvizor::cli {
@@ -20,7 +21,9 @@ using authoring::ProjectController;
 
 constexpr const char* kImportUsage =
     "import FILE [--format gift|aiken|moodle-xml] [--into PROJECT.qtx] --out PROJECT.qtx";
-constexpr const char* kExportUsage = "export PROJECT.qtx --format gift|moodle-xml --out FILE";
+constexpr const char* kExportUsage =
+    "export PROJECT.qtx --format gift|moodle-xml|scorm12 --out FILE [--system unicode|ascii|vbscript-ie5|vbscript-ie3] "
+    "[--errors] [--sequential] [--indicator] [--wordwrap] [--kazakh]";
 
 // A question file larger than this is no teacher's question bank; refusing it keeps memory bounded.
 constexpr std::size_t kMaxImportBytes = std::size_t(256) << 20;
@@ -149,9 +152,14 @@ int RunImport(const Args& args) {
 
 int RunExport(const Args& args) {
   std::string project, out, formatName;
+  PageOptions page;
+  bool pageOptionGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--format" || a == "--out") {
+    if (const OptionTaken taken = TakePageOption(args, i, page); taken != OptionTaken::No) {
+      if (taken == OptionTaken::Bad) return Usage(kExportUsage);
+      pageOptionGiven = true;
+    } else if (a == "--format" || a == "--out") {
       if (++i >= args.size() || args[i].empty()) return Usage(kExportUsage);
       (a == "--format" ? formatName : out) = args[i];
     } else if (!a.empty() && a[0] == '-') {
@@ -162,12 +170,25 @@ int RunExport(const Args& args) {
       return Usage(kExportUsage);
     }
   }
-  if (project.empty() || out.empty() || (formatName != "gift" && formatName != "moodle-xml"))
+  const bool scorm = formatName == "scorm12";
+  if (project.empty() || out.empty() || (formatName != "gift" && formatName != "moodle-xml" && !scorm))
     return Usage(kExportUsage);
+  // Question files carry no page, so page options there are a mistake worth telling.
+  if (pageOptionGiven && !scorm) return Usage(kExportUsage);
 
   TestDocument doc;
+  // The script font decides the default font of lines the loader creates, so it is set before the load.
+  doc.ScriptFont = page.kazakh ? ScriptFontMode::Kazakh : ScriptFontMode::Russian;
   StderrReporter reporter;
   if (!LoadProjectFile(project, doc, SystemFontCatalog(), reporter).ok()) return kExitDamaged;
+  if (scorm) {
+    ApplyPageOptions(page, doc);
+    if (Status s = interchange::WriteScormPackage(doc, SystemFontCatalog(), out)) {
+      std::fprintf(stderr, "kvizor-cli: %s\n", s->Describe().c_str());
+      return kExitFailure;
+    }
+    return kExitOk;
+  }
   auto text = formatName == "gift" ? interchange::ExportGift(doc) : interchange::ExportMoodleXml(doc);
   if (!text) {
     std::fprintf(stderr, "kvizor-cli: %s\n", text.error().Describe().c_str());

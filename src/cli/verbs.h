@@ -2,8 +2,11 @@
 // Each verb of kvizor-cli gets its arguments after the verb name and returns the process exit code.
 // Exit codes: 0 success, 2 damaged or unreadable input, 64 wrong call (usage), 1 other failure.
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "document/model.h"
 
 namespace kvizor::cli {
 
@@ -22,6 +25,17 @@ int RunServe(const Args& args);
 int RunImport(const Args& args);
 int RunExport(const Args& args);
 int RunPrint(const Args& args);
+
+// The page options of `generate`, which `export --format scorm12` takes as well.
+struct PageOptions {
+  PageSystem system = PageSystem::RBSystem4;
+  bool errors = false, sequential = false, indicator = false, wordwrap = false, kazakh = false;
+};
+enum class OptionTaken { No, Yes, Bad };
+// Takes args[i], and the value after it, when it is a page option (Bad: its value is missing or wrong).
+OptionTaken TakePageOption(const Args& args, std::size_t& i, PageOptions& options);
+// Sets the document's page options; the script font is the caller's, since it must be set before a load.
+void ApplyPageOptions(const PageOptions& options, TestDocument& doc);
 
 // Prints "usage: kvizor-cli <line>" to stderr and returns kExitUsage.
 int Usage(const std::string& line);

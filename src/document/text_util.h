@@ -17,6 +17,10 @@ std::string LowerAscii(std::string_view text);    // ASCII letters only; every o
 std::string LowerCp1251(std::string_view text);   // byte for byte, so offsets stay the same
 std::string LowerUtf8(std::string_view utf8);     // bytes that are not UTF-8 stay as they are
 
+// Bytes for a URL: the unreserved characters and those of `alsoKeep` as they are, every other byte as
+// "%" and two capital hex digits (so UTF-8 text comes out as a browser sends it).
+std::string PercentEncoded(std::string_view bytes, std::string_view alsoKeep = {});
+
 // A whole decimal number: digits only, no sign, no space; nothing for anything else or for values past int.
 std::optional<int> ParseWholeNumber(std::string_view text);
 

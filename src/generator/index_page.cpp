@@ -5,6 +5,7 @@
 #include "document/cp1251.h"
 #include "document/file_io.h"
 #include "document/file_names.h"
+#include "document/text_util.h"
 #include "generator/page_text.h"
 
 namespace kvizor {
@@ -22,18 +23,6 @@ std::u32string SortKeyOf(const std::string& utf8) {
     key.push_back(cp ? LowerCodePoint(*cp) : kStrayByteBase + static_cast<unsigned char>(utf8[at]));
   }
   return key;
-}
-
-void AppendPercentByte(std::string& out, unsigned char b) {
-  static const char kHex[] = "0123456789ABCDEF";
-  out += '%';
-  out += kHex[b >> 4];
-  out += kHex[b & 0xF];
-}
-
-bool IsUnreservedInUrl(unsigned char b) {
-  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-         b == '_' || b == '~';
 }
 
 // Windows-1251 text of UTF-8, a character the code page lacks written as a decimal character reference.
@@ -143,13 +132,7 @@ IndexLink IndexLinkOf(const std::string& nameUtf8) {
   // The page is Windows-1251, so such a name cannot stand in it as it is; percent-encoded UTF-8 is what a
   // browser sends for a link to it anyway.
   IndexLink link;
-  for (char c : nameUtf8) {
-    const auto b = static_cast<unsigned char>(c);
-    if (IsUnreservedInUrl(b))
-      link.href.push_back(c);
-    else
-      AppendPercentByte(link.href, b);
-  }
+  link.href = PercentEncoded(nameUtf8);
   link.text = Cp1251WithReferences(stem);
   return link;
 }

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -660,6 +661,11 @@ void MainWindow::ExportQuestions() {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("gift"));
+  // A name typed without an extension gets the chosen format's, which is what decides the format.
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+    const QString suffix = filter.section(QStringLiteral("*."), 1, 1).section(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), 0, 0);
+    if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
+  });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   // The question being typed belongs to the test once it goes anywhere, as on a save.
   CommitCurrentQuestion(doc_);

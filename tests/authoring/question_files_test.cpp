@@ -78,6 +78,14 @@ TEST(QuestionFiles, ExportsByTheKindOfTheChosenFile) {
   ASSERT_TRUE(ExportQuestionFile(doc, gift).ok());
   EXPECT_EQ(ReadWholeFile(xml).value().find("<quiz>") != std::string::npos, true);
   EXPECT_EQ(ReadWholeFile(gift).value().find("::Вопрос 1::Раз {") != std::string::npos, true);
+  // A package holds the page of the system chosen on the script tab.
+  doc.Output.System = PageSystem::RBSystem1;
+  const std::string zip = (f.path / "out.zip").string();
+  ASSERT_TRUE(ExportQuestionFile(doc, zip, FontCatalog({"DejaVu Sans"})).ok());
+  const std::string bytes = ReadWholeFile(zip).value();
+  EXPECT_EQ(bytes.substr(0, 4), std::string("PK\x03\x04"));
+  EXPECT_NE(bytes.find("imsmanifest.xml"), std::string::npos);
+  EXPECT_NE(bytes.find("test.htm"), std::string::npos);
 }
 
 }  // namespace

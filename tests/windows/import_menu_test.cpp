@@ -95,6 +95,20 @@ class ImportMenuTest : public QObject {
     auto text = ReadWholeFile(xml.toStdString());
     QVERIFY(text.ok());
     QVERIFY(text.value().find("<text>Столица России?</text>") != std::string::npos);
+
+    // The same dialog offers the whole test as a package for a learning platform.
+    QStringList filters;
+    QTimer::singleShot(0, [&filters] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) filters = dialog->nameFilters();
+    });
+    const QString zip = scratch.filePath(QStringLiteral("Тест.zip"));
+    ChooseFileThenCloseTheBox("ExportDialog", zip, nullptr);
+    exportAction->trigger();
+    QVERIFY2(filters.filter(QString::fromUtf8("Пакет SCORM 1.2 (*.zip)")).size() == 1, qPrintable(filters.join('|')));
+    auto package = ReadWholeFile(zip.toStdString());
+    QVERIFY(package.ok());
+    QCOMPARE(QByteArray::fromStdString(package.value().substr(0, 4)), QByteArray("PK\x03\x04"));
+    QVERIFY(package.value().find("imsmanifest.xml") != std::string::npos);
   }
 };
 

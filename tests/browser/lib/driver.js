@@ -109,6 +109,24 @@ class Page {
   locator(selector) { return new Locator(this, [{ selector }]); }
   click(selector) { return this.locator(selector).click(); }
   close() { return this.p.close(); }
+  // The document of the frame whose address holds `urlPart`, for the same look-ups and clicks. The frame
+  // must fill the page from its top left corner: a point of the frame is then the same point of the page.
+  async frame(urlPart) {
+    const until = Date.now() + WAIT_MS;
+    for (;;) {
+      const f = this.p.frames().find((fr) => fr !== this.p.mainFrame() && fr.url().includes(urlPart));
+      if (f) {
+        return new Page({
+          evaluate: (...args) => f.evaluate(...args),
+          waitForFunction: (fn, options) => f.waitForFunction(fn, options),
+          mouse: this.p.mouse,
+          on: () => { throw new Error('watch the page that holds the frame'); },
+        });
+      }
+      if (Date.now() > until) throw new Error('no frame at ' + urlPart);
+      await new Promise((done) => setTimeout(done, 50));
+    }
+  }
 }
 
 // Runs in the page: finds a locator's elements and, when exactly one is found, applies the test's

@@ -96,6 +96,12 @@ test('the scoring handler grades every combination of answers', () => {
     assert.strictEqual(p.engine.getGlobal('A'), right, `${typed} ${checks}`);
     assert.strictEqual(p.objects.label.Caption, caption);
     assert.strictEqual(p.objects.bar.Value, (100 * right) / 3);
+    // Each scoring line's condition, evaluated on its own, says whether its question is right: the
+    // reporters read the single-page test's wrong questions so.
+    const conditions = HANDLER.split('\n').map((l) => /^\s*if\b(.*)\bthen\s+A\s*=\s*A\s*\+\s*1\s*$/i.exec(l))
+      .filter(Boolean).map((m) => m[1]);
+    assert.deepStrictEqual(conditions.map((c) => p.engine.evaluate(c)),
+      [radio, checks.join() === 'true,false,true', ['Пушкин', 'А. С. Пушкин', "don't"].includes(typed)]);
     // Later presses only count the presses; the result stays.
     checks.forEach((_, i) => { p.engine.host.lookup('C2C' + (i + 1)).checked = !checks[i]; });
     press();
@@ -103,6 +109,15 @@ test('the scoring handler grades every combination of answers', () => {
     assert.strictEqual(p.engine.getGlobal('A'), right);
     assert.strictEqual(p.objects.label.Caption, caption);
   }
+});
+
+test('an expression evaluated alone gives its value, or nothing for what is not one expression', () => {
+  const p = page({ T1: { Value: 'x' } });
+  p.engine.addScript('R1 = 1');
+  assert.strictEqual(p.engine.evaluate('R1 = 1'), true);
+  assert.strictEqual(p.engine.evaluate('T1.Value = "x" AND R1 = 0'), false);
+  for (const text of ['', 'R1 = 1 then A = 1', 'if R1 = 1', '(R1 = ']) assert.strictEqual(p.engine.evaluate(text), undefined, text);
+  assert.deepStrictEqual(p.reports, []);
 });
 
 test('a result on a boundary takes the higher grade', () => {
