@@ -42,6 +42,11 @@ std::string InsertElementsAt(std::string_view page, std::size_t at, std::string_
 // "<head>" line is the page's last and has none). A page without such a line is returned unchanged.
 std::string InjectLayer(std::string_view page);
 
+// A UTF-8 script in ASCII alone, every other character as its \u escape. A script file inherits the
+// character set of the page that loads it unless its server names one, and a platform's or a school's server
+// may name none: a Windows-1251 page would read the script's Cyrillic texts wrong.
+std::string AsciiScript(std::string_view utf8);
+
 // True when a request's User-Agent belongs to Internet Explorer, which runs the pages as they are.
 bool IsInternetExplorer(std::string_view userAgent);
 

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 #include "browser/layer.h"
 #include "browser/results_layer.h"
-#include "document/cp1251.h"
 
 namespace kvizor::browser {
 namespace {
@@ -28,35 +26,6 @@ std::string NameOf(const std::string& versionedPath) { return versionedPath.subs
 
 std::string Relative(const std::string& versionedPath) {
   return std::string(kWebServerScriptsFolder) + "/" + NameOf(versionedPath);
-}
-
-// Another server may send a script with no charset, and the pages are Windows-1251, so the browser would
-// read the reporter's Cyrillic wrongly: every character outside ASCII becomes a \u escape, which means
-// the same in JavaScript's strings, regular expressions and comments.
-std::string AsciiScript(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
-      out += utf8[pos++];
-      continue;
-    }
-    const std::optional<char32_t> cp = DecodeUtf8(utf8, pos);
-    const auto escape = [&out](unsigned unit) {
-      char hex[12];
-      std::snprintf(hex, sizeof hex, "\\u%04X", unit);
-      out += hex;
-    };
-    if (!cp) {
-      escape(0xFFFD);
-    } else if (*cp > 0xFFFF) {
-      escape(0xD800 + ((*cp - 0x10000) >> 10));
-      escape(0xDC00 + ((*cp - 0x10000) & 0x3FF));
-    } else {
-      escape(*cp);
-    }
-  }
-  return out;
 }
 
 }  // namespace

@@ -63,12 +63,7 @@ Result<std::string> PageOf(const TestDocument& doc, const FontCatalog& fonts) {
   if (!server::DeclaresCharset(std::string_view(page).substr(0, server::kCharsetPrescanBytes))) head += kCharsetElement;
   head += browser::ScriptReferenceElement(kScormLayerName);
   head += browser::ScriptReferenceElement(kScormReporterName);
-  std::string out;
-  out.reserve(page.size() + head.size());
-  out.append(page, 0, *at);
-  out += head;
-  out.append(page, *at);
-  return out;
+  return browser::InsertElementsAt(page, *at, head);
 }
 
 // The picture files a save writes beside the page: one per slot that holds a picture, and the background.
