@@ -19,11 +19,14 @@ const { GENERATED_PAGES, generatedFolder, generateFolder, isDynamic } = require(
 const PAGES = ['ascii-errors.htm', 'unicode.htm', 'vbscript-ie5.htm', 'vbscript-ie3.htm']
   .map((file) => GENERATED_PAGES.find((p) => p.file === file));
 const PLANS = [plan(true, 'input'), plan(true, 'input'), plan(false), plan(true, 'input')];
-const PUPILS = 30;
-const AT_ONCE = 6;
+// A class of 30 in Chromium, six at a time. Firefox's driver loses track of browsing contexts made side by
+// side, so there two pupils take each page system, one after another.
+const FIREFOX = browserName() === 'firefox';
+const PUPILS = FIREFOX ? 8 : 30;
+const AT_ONCE = FIREFOX ? 1 : 6;
 const RECEIVED = 'Учитель получил ваш результат.';
 // Each browser's pupils come from addresses of their own, so that both suites can run side by side.
-const FIRST_ADDRESS = browserName() === 'firefox' ? 100 : 10;
+const FIRST_ADDRESS = FIREFOX ? 100 : 10;
 
 let browser;
 before(async () => { browser = await launch(); });
