@@ -125,6 +125,11 @@ AboutBox::AboutBox(QWidget* parent, authoring::AboutAccumulators* sums)
   label3->setFont(bold);
   label3->adjustSize();
   Colour(label3, QColor(0, 0, 128));
+  // The installed package's version under the program's own, the figure a teacher reads out when asking
+  // for help with a classroom machine.
+  auto* packageVersion = Label(panel2, "PackageVersion", U("пакет\n") + QStringLiteral(KVIZOR_PACKAGE_VERSION),
+                               QRect(4, 54, 42, 28));
+  packageVersion->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   auto* label5 = Label(panel2, "Label5",
                        U("Составитель скриптов к тестам для просмотра в обозревателе IE с применением графики. "
                          "Web-сервер. 27.10.2002 - 24.08.2004 г."),
