@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "authoring/command_history.h"
@@ -44,6 +46,9 @@ constexpr int kStripWidth = 635;
 constexpr int kStripHeight = 129;
 // Repaints of the progress bar while the thread is busy: no more often than the screen shows frames.
 constexpr int kProgressFrameMs = 16;
+// A file command's result stays in the status line long enough to be read, then gives the place back to
+// the tab's own controls.
+constexpr int kNoticeMs = 8000;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -632,23 +637,50 @@ void MainWindow::ImportQuestions() {
     model_.DocumentReplaced();
     Render();
   });
-  ShowMessage(authoring::ImportSummary(report));
+  // A clean import needs no box to click away; what was skipped or refused does.
+  if (report.done) ShowNotice(Win("Добавлено вопросов: ") + std::to_string(report.added) + ".");
+  if (!report.messages.empty()) ShowMessage(authoring::ImportSummary(report));
 }
 
 void MainWindow::ExportQuestions() {
   const std::string start = controller_ ? controller_->CurrentFolder() : std::string();
-  QFileDialog dialog(this, U("Экспорт вопросов"), QPath(start),
-                     QtNameFilters(authoring::ExportDialogFilter()).join(QStringLiteral(";;")));
+  // One line per entry of the format table, in its order.
+  const QStringList filters = QtNameFilters(authoring::ExportDialogFilter());
+  QFileDialog dialog(this, U("Экспорт вопросов"), QPath(start), filters.join(QStringLiteral(";;")));
   dialog.setObjectName(QStringLiteral("ExportDialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(QStringLiteral("gift"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+  const std::string typed = dialog.selectedFiles().first().toStdString();
+  const auto target = authoring::ExportTargetFor(typed, chosen < 0 ? 0 : static_cast<std::size_t>(chosen));
+  // The dialog asked about replacing the name as typed; the extension added here names another file.
+  if (target.pathUtf8 != typed && QFileInfo::exists(QPath(target.pathUtf8)) &&
+      Ask({Win("Экспорт вопросов"),
+           Win("Файл «") + Utf8ToCp1251Lossy(QFileInfo(QPath(target.pathUtf8)).fileName().toStdString()) +
+               Win("» уже есть. Заменить его?")}) != authoring::Answer::Yes)
+    return;
   // The question being typed belongs to the test once it goes anywhere, as on a save.
   CommitCurrentQuestion(doc_);
-  if (Status failed = authoring::ExportQuestionFile(doc_, dialog.selectedFiles().first().toStdString()))
+  if (Status failed = authoring::ExportQuestionFile(doc_, target))
     ShowMessage(Win("Извините, вопросы не выгружены: ") + Utf8ToCp1251Lossy(failed->Describe()));
+  else
+    ShowNotice(authoring::ExportSummary(target, doc_.VoprMax));
+  Render();
+}
+
+void MainWindow::ShowNotice(const std::string& textCp1251) {
+  model_.ShowNotice(textCp1251);
+  if (!noticeTimer_) {
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setSingleShot(true);
+    connect(noticeTimer_, &QTimer::timeout, this, [this] {
+      model_.EndNotice();
+      Render();
+    });
+  }
+  noticeTimer_->start(kNoticeMs);
   Render();
 }
 
@@ -657,7 +689,6 @@ std::optional<std::string> MainWindow::ChooseSavePath(const std::string& startFo
   QFileDialog dialog(this, U("Сохранить как"), QPath(startFolderUtf8), QtNameFilters(filterCp1251).join(QStringLiteral(";;")));
   dialog.setObjectName(QStringLiteral("SaveDialog1"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // The command adds the extension itself when the name lacks it.
@@ -673,7 +704,6 @@ std::optional<authoring::OpenChoice> MainWindow::ChooseOpenPath(const std::strin
   QFileDialog dialog(this, U("Открыть"), QPath(startFolderUtf8), names.join(QStringLiteral(";;")));
   dialog.setObjectName(QStringLiteral("OpenDialog1"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   const int entry = preselected == authoring::OpenEntry::HtmlPage ? 1 : 0;

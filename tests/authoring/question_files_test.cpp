@@ -80,5 +80,33 @@ TEST(QuestionFiles, ExportsByTheKindOfTheChosenFile) {
   EXPECT_EQ(ReadWholeFile(gift).value().find("::Вопрос 1::Раз {") != std::string::npos, true);
 }
 
+TEST(QuestionFiles, TheChosenExportEntryDecidesFormatAndExtension) {
+  ASSERT_EQ(ExportFormats().size(), 2u);
+  const ExportFormat* gift = &ExportFormats()[0];
+  const ExportFormat* xml = &ExportFormats()[1];
+  struct Case {
+    std::string typed;
+    std::size_t chosen;
+    std::string path;
+    const ExportFormat* format;
+  };
+  const Case cases[] = {
+      {"/t/bare", 1, "/t/bare.xml", xml},
+      {"/t/bare", 0, "/t/bare.gift", gift},
+      {"/t/Физика 8.класс", 1, "/t/Физика 8.класс.xml", xml},  // a dot in the name is no extension
+      {"/t/q.txt", 0, "/t/q.txt", gift},
+      {"/t/q.GIFT", 0, "/t/q.GIFT", gift},
+      {"/t/q.xml", 0, "/t/q.xml", xml},  // the name the teacher typed says what it is
+      {"/t/q.gift", 1, "/t/q.gift", gift},
+      {"/t/q", 7, "/t/q.gift", gift},
+  };
+  for (const Case& c : cases) {
+    const ExportTarget t = ExportTargetFor(c.typed, c.chosen);
+    EXPECT_EQ(t.pathUtf8, c.path) << c.typed;
+    EXPECT_EQ(t.format, c.format) << c.typed;
+  }
+  EXPECT_EQ(Cp1251ToUtf8(ExportDialogFilter()), "Файлы GIFT|*.gift; *.txt|Moodle XML|*.xml");
+}
+
 }  // namespace
 }  // namespace kvizor::authoring
