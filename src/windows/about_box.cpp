@@ -81,7 +81,6 @@ QPixmap ScenePixmap(QSize size) {
 QLabel* Label(QWidget* parent, const char* name, const QString& text, QRect place) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QString::fromLatin1(name));
-  l->setAccessibleName(QString::fromLatin1(name));
   l->setGeometry(place);
   return l;
 }
@@ -102,7 +101,6 @@ authoring::AboutAccumulators& RunAboutAccumulators() {
 AboutBox::AboutBox(QWidget* parent, authoring::AboutAccumulators* sums)
     : QDialog(parent), animation_(sums ? *sums : RunAboutAccumulators()) {
   setObjectName(QStringLiteral("TAboutBox"));
-  setAccessibleName(QStringLiteral("TAboutBox"));
   setWindowTitle(U("О программе"));
   setModal(true);
   setFixedSize(298, 211);
@@ -145,7 +143,6 @@ AboutBox::AboutBox(QWidget* parent, authoring::AboutAccumulators* sums)
 
   panel1_ = new QFrame(panel2);
   panel1_->setObjectName(QStringLiteral("Panel1"));
-  panel1_->setAccessibleName(QStringLiteral("Panel1"));
   panel1_->setAutoFillBackground(true);
   panel1_->setGeometry(50, 10, 235, 133);
 

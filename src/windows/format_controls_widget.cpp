@@ -11,17 +11,19 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include "windows/accessible_names.h"
 #include "windows/color_grid.h"
 #include "windows/qt_text.h"
 
 namespace kvizor::windows {
 namespace {
-QComboBox* Combo(const char* name, const char* hint, QWidget* parent) {
-  auto* c = new QComboBox(parent);
+QComboBox* Combo(const char* name, const char* spoken, const char* hint, QWidget* parent) {
+  auto* c = new NamedComboBox(QString::fromUtf8(spoken), parent);
   c->setObjectName(name);
-  c->setAccessibleName(name);
-  c->setToolTip(QString::fromUtf8(hint));
+  SetHint(c, QString::fromUtf8(hint));
   c->setEditable(true);
+  // The edit field inside is heard as the drop-down itself.
+  c->lineEdit()->setAccessibleName(c->accessibleName());
   c->setInsertPolicy(QComboBox::NoInsert);
   return c;
 }
@@ -41,18 +43,18 @@ void Select(QComboBox* combo, int index, const QString& fallbackText) {
 
 UpDownButtons::UpDownButtons(QWidget* parent) : QWidget(parent) {
   setObjectName("UpDown2");
-  setAccessibleName("UpDown2");
-  setToolTip(QString::fromUtf8("Размер шрифта"));
+  setAccessibleName(QString::fromUtf8("Размер шрифта"));
+  SetHint(this, QString::fromUtf8("Размер шрифта"));
   setFocusPolicy(Qt::StrongFocus);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   down_ = new QToolButton(this);
   down_->setArrowType(Qt::LeftArrow);
-  down_->setAccessibleName("UpDown2 -");
+  down_->setAccessibleName(QString::fromUtf8("Меньше"));
   up_ = new QToolButton(this);
   up_->setArrowType(Qt::RightArrow);
-  up_->setAccessibleName("UpDown2 +");
+  up_->setAccessibleName(QString::fromUtf8("Больше"));
   for (QToolButton* b : {down_, up_}) {
     b->setAutoRepeat(true);
     b->setFixedSize(16, 21);
@@ -71,33 +73,30 @@ void UpDownButtons::keyPressEvent(QKeyEvent* event) {
 
 FormatControlsWidget::FormatControlsWidget(QWidget* parent) : QWidget(parent) {
   setObjectName("TabText");
-  shrift_ = Combo("Shrift", "Имя шрифта", this);
-  nachert_ = Combo("Nachert", "Начертание шрифта", this);
+  shrift_ = Combo("Shrift", "Шрифт", "Имя шрифта", this);
+  nachert_ = Combo("Nachert", "Начертание", "Начертание шрифта", this);
   for (const char* s : {"Обычный", "Курсив", "Полужирный", "Полужирный Курсив"}) nachert_->addItem(QString::fromUtf8(s));
-  vyravniv_ = Combo("Vyravniv", "Выравнивание шрифта", this);
+  vyravniv_ = Combo("Vyravniv", "Выравнивание", "Выравнивание шрифта", this);
   for (const char* s : {"По левому краю", "По центру", "По правому краю"}) vyravniv_->addItem(QString::fromUtf8(s));
   razmer_ = new QLineEdit(QStringLiteral("9"), this);
   razmer_->setObjectName("Razmer");
-  razmer_->setAccessibleName("Razmer");
-  razmer_->setToolTip(QString::fromUtf8("Размер шрифта"));
+  razmer_->setAccessibleName(QString::fromUtf8("Размер шрифта"));
+  SetHint(razmer_, QString::fromUtf8("Размер шрифта"));
   razmer_->setReadOnly(true);
   upDown_ = new UpDownButtons(this);
   color_ = new ColorGrid(this);
   color_->setObjectName("ColorShrift");
-  color_->setAccessibleName("ColorShrift");
-  color_->setToolTip(QString::fromUtf8("Цвет шрифта, цвет фона"));
+  color_->setAccessibleName(QString::fromUtf8("Цвет шрифта"));
+  SetHint(color_, QString::fromUtf8("Цвет шрифта, цвет фона"));
   checkBox0_ = new QCheckBox(QString::fromUtf8("Формат по образцу"), this);
   checkBox0_->setObjectName("CheckBox0");
-  checkBox0_->setAccessibleName("CheckBox0");
-  checkBox0_->setToolTip(QString::fromUtf8("Установить формат по образцу первого вопроса"));
+  SetHint(checkBox0_, QString::fromUtf8("Установить формат по образцу первого вопроса"));
   // The script font: Kazakh teachers switch their whole test to the Kazakh fonts here.
   n10_ = new QRadioButton(QString::fromUtf8("Русский шрифт"), this);
   n10_->setObjectName("N10");
-  n10_->setAccessibleName("N10");
   n10_->setChecked(true);
   n11_ = new QRadioButton(QString::fromUtf8("Казахский шрифт"), this);
   n11_->setObjectName("N11");
-  n11_->setAccessibleName("N11");
   auto* group = new QButtonGroup(this);
   group->addButton(n10_);
   group->addButton(n11_);

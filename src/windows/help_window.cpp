@@ -36,7 +36,7 @@ bool ShowHelpContents(QWidget* parent) {
     window->resize(720, 560);
     auto* browser = new QTextBrowser(window);
     browser->setObjectName(QStringLiteral("HelpBrowser"));
-    browser->setAccessibleName(QStringLiteral("HelpBrowser"));
+    browser->setAccessibleName(QString::fromUtf8("Справка"));
     browser->setOpenExternalLinks(true);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

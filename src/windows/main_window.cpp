@@ -28,6 +28,7 @@
 
 #include "authoring/command_history.h"
 #include "windows/about_box.h"
+#include "windows/accessible_names.h"
 #include "windows/help_window.h"
 #include "windows/qt_text.h"
 #include "windows/server_tab.h"
@@ -52,12 +53,10 @@ constexpr int kNoticeMs = 8000;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-void Name(QWidget* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  w->setAccessibleName(QString::fromLatin1(name));
-}
+// The control's internal name, for the tests; a reader hears its caption instead (accessible_names.h).
+void Name(QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); }
 
-void Hint(QWidget* w, const char* hint) { w->setToolTip(U(hint)); }
+void Hint(QWidget* w, const char* hint) { SetHint(w, U(hint)); }
 
 // The radio buttons of the "Скрипт" tab from top to bottom: building them and rendering them both go by
 // these tables, so a button always shows the choice it makes.
@@ -116,7 +115,6 @@ MainWindow::MainWindow(TestDocument& doc, authoring::MainWindowModel& model, con
                        authoring::CommandHistory& history, const ServerOptions& serverOptions, QWidget* parent)
     : QMainWindow(parent), doc_(doc), model_(model), windows_(windows), history_(history) {
   setObjectName(QStringLiteral("TForm1"));
-  setAccessibleName(QStringLiteral("TForm1"));
   setWindowTitle(QStringLiteral("KVIZOR"));
   // The windows were drawn for an 8-point sans serif; fontconfig gives the desktop's own in its place.
   QFont font(QStringLiteral("MS Sans Serif"));
@@ -304,8 +302,10 @@ void MainWindow::BuildStrip(QWidget* strip) {
   upDown1_ = new UpDown(Qt::Horizontal, 1, kMaxQuestions, panelVoprTek_);
   Name(upDown1_, "UpDown1");
   Hint(upDown1_, "Выбор номера текущего вопроса");
-  upDown1_->UpButton()->setAccessibleName(U("UpDown1 вперёд"));
-  upDown1_->DownButton()->setAccessibleName(U("UpDown1 назад"));
+  voprTek_->setAccessibleName(U("Номер текущего вопроса"));
+  upDown1_->setAccessibleName(U("Выбор номера текущего вопроса"));
+  upDown1_->UpButton()->setAccessibleName(U("Следующий вопрос"));
+  upDown1_->DownButton()->setAccessibleName(U("Предыдущий вопрос"));
   upDown1_->setGeometry(52, 2, 38, 24);
   connect(upDown1_, &UpDown::Clicked, this, [this](int position, bool) { model_.Navigate(position); });
 
@@ -320,6 +320,7 @@ void MainWindow::BuildStrip(QWidget* strip) {
   progressBar_ = new QProgressBar(strip);
   Name(progressBar_, "ProgressBar1");
   Hint(progressBar_, "Индикатор прогресса");
+  progressBar_->setAccessibleName(U("Индикатор прогресса"));
   progressBar_->setGeometry(511, 37, 108, 15);
   progressBar_->setRange(0, 100);
   progressBar_->setValue(0);
@@ -331,6 +332,7 @@ void MainWindow::BuildStrip(QWidget* strip) {
   auto* image1 = new QLabel(panel2);
   Name(image1, "Image1");
   image1->setGeometry(0, 0, 203, 18);
+  image1->setAccessibleName(QStringLiteral("KVIZOR"));
   image1->setPixmap(BannerPixmap(QSize(203, 18), devicePixelRatioF()));
 }
 
@@ -350,6 +352,8 @@ void MainWindow::BuildSettingsTab(QWidget* page) {
     auto* edit = new QLineEdit;
     Name(edit, names[i]);
     Hint(edit, "Текст ключевых фраз");
+    // Only one phrase is in front at a time; each is heard by the message that names it above.
+    edit->setAccessibleName(SpokenLabel(Q(authoring::KeyPhraseMessage(static_cast<authoring::KeyPhrase>(i)))));
     edit->setFont(font);
     phraseEdit_[i] = edit;
     phraseEdits_->addWidget(edit);
@@ -369,8 +373,9 @@ void MainWindow::BuildSettingsTab(QWidget* page) {
   zagolovokNext_ = new UpDown(Qt::Vertical, 0, 5, page);
   Name(zagolovokNext_, "ZagolovokNext");
   Hint(zagolovokNext_, "Выбор ключевых фраз");
-  zagolovokNext_->UpButton()->setAccessibleName(U("ZagolovokNext вверх"));
-  zagolovokNext_->DownButton()->setAccessibleName(U("ZagolovokNext вниз"));
+  zagolovokNext_->setAccessibleName(U("Выбор ключевых фраз"));
+  zagolovokNext_->UpButton()->setAccessibleName(U("Следующая ключевая фраза"));
+  zagolovokNext_->DownButton()->setAccessibleName(U("Предыдущая ключевая фраза"));
   zagolovokNext_->setGeometry(503, 38, 19, 31);
   connect(zagolovokNext_, &UpDown::Clicked, this, [this](int, bool up) { model_.StepPhraseSelector(up); });
 
@@ -403,6 +408,7 @@ void MainWindow::BuildDataTab(QWidget* page) {
   auto* kinds = new QGroupBox(page);
   Name(kinds, "GroupBoxKind");
   Hint(kinds, "Варианты тестирования");
+  kinds->setAccessibleName(U("Варианты тестирования"));
   kinds->setGeometry(318, 2, 180, 92);
   const char* names[] = {"RBSelect1", "RBSelect2", "RBSelect3"};
   const char* captions[] = {"единственный ответ", "несколько ответов", "строка ответа"};
@@ -494,6 +500,7 @@ void MainWindow::BuildScriptTab(QWidget* page) {
 void MainWindow::RenderPhrases() {
   const authoring::KeyPhraseSelector& phrases = model_.Phrases();
   msgZagolovok_->setText(Q(phrases.Message()));
+  msgZagolovok_->setBuddy(phraseEdit_[static_cast<int>(phrases.Front())]);
   zagolovokNext_->SetMaximum(phrases.Maximum());
   zagolovokNext_->SetPosition(phrases.Position());
   phraseEdits_->setCurrentIndex(static_cast<int>(phrases.Front()));
