@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QAbstractItemView>
+#include <QStyle>
 #include <QToolButton>
 
 #include "windows/accessible_names.h"
@@ -26,6 +28,15 @@ QComboBox* Combo(const char* name, const char* spoken, const char* hint, QWidget
   c->lineEdit()->setAccessibleName(c->accessibleName());
   c->setInsertPolicy(QComboBox::NoInsert);
   return c;
+}
+
+// The open list is as wide as its longest entry, so "Полужирный Курсив" is read whole there even where
+// the drop-down itself is narrower.
+void WidenListToEntries(QComboBox* combo) {
+  const QFontMetrics fm(combo->view()->font());
+  int widest = 0;
+  for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+  combo->view()->setMinimumWidth(widest + combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
 }
 
 void Select(QComboBox* combo, int index, const QString& fallbackText) {
@@ -76,8 +87,10 @@ FormatControlsWidget::FormatControlsWidget(QWidget* parent) : QWidget(parent) {
   shrift_ = Combo("Shrift", "Шрифт", "Имя шрифта", this);
   nachert_ = Combo("Nachert", "Начертание", "Начертание шрифта", this);
   for (const char* s : {"Обычный", "Курсив", "Полужирный", "Полужирный Курсив"}) nachert_->addItem(QString::fromUtf8(s));
+  WidenListToEntries(nachert_);
   vyravniv_ = Combo("Vyravniv", "Выравнивание", "Выравнивание шрифта", this);
   for (const char* s : {"По левому краю", "По центру", "По правому краю"}) vyravniv_->addItem(QString::fromUtf8(s));
+  WidenListToEntries(vyravniv_);
   razmer_ = new QLineEdit(QStringLiteral("9"), this);
   razmer_->setObjectName("Razmer");
   razmer_->setAccessibleName(QString::fromUtf8("Размер шрифта"));
@@ -153,6 +166,7 @@ void FormatControlsWidget::setFontList(const std::vector<std::string>& names) {
   const QSignalBlocker block(shrift_);
   shrift_->clear();
   for (const std::string& n : names) shrift_->addItem(Q(n));
+  WidenListToEntries(shrift_);
   shrift_->setEditText(QStringLiteral("Arial"));
 }
 

@@ -30,6 +30,7 @@
 #include "windows/about_box.h"
 #include "windows/accessible_names.h"
 #include "windows/help_window.h"
+#include "windows/message_boxes.h"
 #include "windows/qt_text.h"
 #include "windows/server_tab.h"
 #include "windows/up_down.h"
@@ -617,6 +618,7 @@ void MainWindow::OpenAbout() {
 authoring::Answer MainWindow::Ask(const authoring::QuestionBox& question) {
   QMessageBox box(QMessageBox::Question, Q(question.title), Q(question.text), QMessageBox::NoButton, this);
   box.setObjectName(QStringLiteral("QuestionBox"));
+  FitTitle(box);
   QPushButton* yes = box.addButton(U("Да"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(U("Нет"), QMessageBox::NoRole);
   QPushButton* cancel = question.withCancel ? box.addButton(U("Отмена"), QMessageBox::RejectRole) : nullptr;
