@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QAbstractItemView>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 #include "windows/accessible_names.h"
@@ -116,9 +117,7 @@ FormatControlsWidget::FormatControlsWidget(QWidget* parent) : QWidget(parent) {
 
   // Places on the tab page around what the main window shows over every text tab: the status line at the
   // top left, the question navigator below it and the progress bar at the top right.
-  shrift_->setGeometry(104, 30, 138, 22);
-  nachert_->setGeometry(246, 30, 128, 22);
-  vyravniv_->setGeometry(378, 30, 129, 22);
+  PlaceDropDowns();
   razmer_->setGeometry(511, 34, 32, 22);
   upDown_->setGeometry(543, 34, 34, 22);
   color_->setGeometry(104, 57, 16 * 17, 20);
@@ -154,6 +153,41 @@ FormatControlsWidget::FormatControlsWidget(QWidget* parent) : QWidget(parent) {
   connect(n11_, &QRadioButton::toggled, this, [this](bool on) {
     if (on && controls_) controls_->SwitchScriptFont(ScriptFontMode::Kazakh);
   });
+}
+
+void FormatControlsWidget::PlaceDropDowns() {
+  // The style and alignment drop-downs take the width their longest entry needs; the font list takes
+  // what is left between them and the tab's left controls, and shows a long font name's beginning.
+  constexpr int kLeft = 104, kRight = 507, kGap = 4, kTop = 30, kHeight = 22;
+  auto needed = [](QComboBox* combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QFontMetrics fm(combo->font());
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+    // The field's text margins (4) on top of what the frame and the arrow take.
+    const QSize probe(200, kHeight);
+    option.rect = QRect(QPoint(0, 0), probe);
+    const int field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+    return widest + 4 + (probe.width() - field) + 2;
+  };
+  const int vyravnivWidth = needed(vyravniv_);
+  const int nachertWidth = needed(nachert_);
+  const int shriftWidth = kRight - kLeft - vyravnivWidth - nachertWidth - 2 * kGap;
+  shrift_->setGeometry(kLeft, kTop, shriftWidth, kHeight);
+  nachert_->setGeometry(kLeft + shriftWidth + kGap, kTop, nachertWidth, kHeight);
+  vyravniv_->setGeometry(kRight - vyravnivWidth, kTop, vyravnivWidth, kHeight);
+}
+
+void FormatControlsWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) PlaceDropDowns();
+}
+
+void FormatControlsWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  PlaceDropDowns();
 }
 
 void FormatControlsWidget::setControls(authoring::FormatControls* controls, TestDocument* doc) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -81,6 +82,15 @@ std::optional<QString> Overflow(QWidget* w) {
     const QFontMetrics listMetrics(c->view()->font());
     for (int i = 0; i < c->count(); ++i)
       if (listMetrics.horizontalAdvance(c->itemText(i)) > room) return Where(w, c->itemText(i));
+    // A chosen entry is read in the field as well; only the font list holds whatever names the machine
+    // has, and shows their beginnings.
+    if (c->objectName() == QLatin1String("Shrift")) return {};
+    QStyleOptionComboBox option;
+    option.initFrom(c);
+    option.editable = c->isEditable();
+    const int field = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c).width() - 4;
+    for (int i = 0; i < c->count(); ++i)
+      if (fm.horizontalAdvance(c->itemText(i)) > field) return Where(w, c->itemText(i) + QStringLiteral(" (field)"));
     return {};
   }
   if (auto* h = qobject_cast<GradeHeader*>(w)) {
