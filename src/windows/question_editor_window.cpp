@@ -69,6 +69,7 @@ TForm3::TForm3(QWidget* parent, TestDocument& doc, authoring::CommandHistory& hi
     if (i == 0) LabelField(questionLabel, field);
     else field->setAccessibleName(QStringLiteral("Строка ответа %1").arg(i));
   }
+  answerLabel_->setBuddy(fields_[1]);
   for (int k = 1; k <= kMaxAnswerLines; ++k) {
     auto* button = new QPushButton(this);
     Name(button, QStringLiteral("Button%1").arg(k));

@@ -145,6 +145,9 @@ class CaptionFitTest : public QObject {
     found << Overflows(&about);
     about.ClickScript();
     found << Overflows(&about);
+    if (ShowHelpContents(&w))
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("HelpWindow")) found << Overflows(top);
     found.removeDuplicates();
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
   }
