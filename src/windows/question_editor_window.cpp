@@ -42,6 +42,8 @@ TForm3::TForm3(QWidget* parent, TestDocument& doc, authoring::CommandHistory& hi
   // The main window tells the windows below it apart by their captions.
   setObjectName(QStringLiteral("Данные"));
   setWindowTitle(QStringLiteral("Данные"));
+  // Docked under the strip it is no window of its own, so a reader takes its name from here.
+  setAccessibleName(windowTitle());
   setFixedSize(632, 282);
   setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 

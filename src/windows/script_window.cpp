@@ -54,6 +54,8 @@ TForm5::TForm5(QWidget* parent, const ScriptTexts& texts) : QWidget(parent), tex
   // The main window tells its windows apart by their captions.
   setObjectName(QStringLiteral("Скрипт"));
   setWindowTitle(QStringLiteral("Скрипт"));
+  // Docked under the strip it is no window of its own, so a reader takes its name from here.
+  setAccessibleName(windowTitle());
   resize(640, 301);
 
   stack_ = new QStackedWidget(this);

@@ -116,6 +116,8 @@ TForm2::TForm2(QWidget* parent, TestDocument& doc, authoring::ProjectController&
   // The main window tells its windows apart by their captions; screen readers know it by its name.
   setObjectName(QStringLiteral("Настройка"));
   setWindowTitle(QStringLiteral("Настройка"));
+  // Docked under the strip it is no window of its own, so a reader takes its name from here.
+  setAccessibleName(windowTitle());
   setFont(Font(QStringLiteral("MS Sans Serif"), 8));
   setFixedSize(kWidth, kHeight);
   model_ = std::make_unique<authoring::SettingsModel>(doc, controller, static_cast<authoring::SettingsPeers&>(*this));

@@ -122,6 +122,9 @@ class ScreenReaderTest : public QObject {
         {Find<QWidget>(&w, "RBSelect2"), "несколько ответов"},
     };
     for (const auto& [field, name] : fields) QCOMPARE(Heard(field), U(name));
+    // The windows docked under the strip are heard by their captions too.
+    QCOMPARE(Heard(editor), U("Данные"));
+    QCOMPARE(Heard(settings), U("Настройка"));
 
     // The labels are the buddies of their fields, and a label is heard by the text it shows.
     auto labelOf = [](QWidget* window, const char* text) {
