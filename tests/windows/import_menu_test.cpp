@@ -1,6 +1,7 @@
 // "Импорт…" and "Экспорт…" in the real window: a file chosen in the dialog, its questions in the test
 // and on the navigator, one Ctrl+Z taking them away again, and the exported file re-read.
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -149,6 +150,32 @@ class ImportMenuTest : public QObject {
       QVERIFY2(status->text().contains(QString::fromUtf8(c.written)), qPrintable(status->text()));
     }
     QVERIFY(!QFileInfo::exists(scratch.filePath(QStringLiteral("bare.gift"))));
+
+    // The dialog asked about "bare", not about the "bare.xml" the extension makes of it: the program asks,
+    // and "Нет" leaves the file as it was.
+    const QString bareXml = scratch.filePath(QStringLiteral("bare.xml"));
+    std::ofstream(bareXml.toStdString(), std::ios::binary) << "kept";
+    QString asked;
+    QTimer::singleShot(0, [&] {
+      std::function<void()> pick = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return QTimer::singleShot(10, pick);
+        dialog->selectNameFilter(QStringLiteral("Moodle XML (*.xml)"));
+        dialog->selectFile(scratch.filePath(QStringLiteral("bare")));
+        std::function<void()> answer = [&] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (!box) return QTimer::singleShot(10, answer);
+          asked = box->text();
+          box->findChild<QAbstractButton*>(QStringLiteral("No"))->click();
+        };
+        QTimer::singleShot(0, answer);
+        static_cast<QDialog*>(dialog)->accept();
+      };
+      pick();
+    });
+    exportAction->trigger();
+    QCOMPARE(asked, QString::fromUtf8("Файл «bare.xml» уже есть. Заменить его?"));
+    QCOMPARE(QString::fromStdString(ReadWholeFile(bareXml.toStdString()).value()), QStringLiteral("kept"));
   }
 };
 
