@@ -280,6 +280,8 @@ void MainWindow::BuildStrip(QWidget* strip) {
     pages[i] = new QWidget;
     Name(pages[i], pageNames[i]);
     tabs_->addTab(pages[i], U(captions[i]));
+    // The spaces only widen the tab; a reader says the word.
+    tabs_->tabBar()->setAccessibleTabName(i, U(captions[i]).trimmed());
   }
   textPage_ = pages[2];
   graphicsPage_ = pages[3];

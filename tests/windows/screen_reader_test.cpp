@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -122,6 +123,12 @@ class ScreenReaderTest : public QObject {
         {Find<QWidget>(&w, "RBSelect2"), "несколько ответов"},
     };
     for (const auto& [field, name] : fields) QCOMPARE(Heard(field), U(name));
+    // The tabs by their words, without the spaces that widen them.
+    QAccessibleInterface* bar = Reader(w.Tabs()->tabBar());
+    QStringList tabs;
+    for (int i = 0; i < bar->childCount(); ++i)
+      if (bar->child(i)->role() == QAccessible::PageTab) tabs << bar->child(i)->text(QAccessible::Name);
+    QCOMPARE(tabs, QStringList({U("Настройка"), U("Данные"), U("Текст"), U("Графика"), U("Скрипт"), U("Сервер")}));
     // The windows docked under the strip are heard by their captions too.
     QCOMPARE(Heard(editor), U("Данные"));
     QCOMPARE(Heard(settings), U("Настройка"));
