@@ -12,14 +12,15 @@ packages=(
   clang libclang-rt-14-dev
   nodejs npm chromium firefox-esr xvfb xauth
   wrk nginx-light time
-  desktop-file-utils libxml2-utils dpkg-dev python3-xlib
+  desktop-file-utils libxml2-utils dpkg-dev python3-xlib lintian
   unzip  # the SCORM package tests read the archive back as a platform does
   # The desktop program and its tests: Qt Widgets, Test and Network (qt6-base-dev), the preview's browser
   # engine, the offscreen and X11 platforms (libqt6gui6), an X server for the screenshots, and the metric
   # stand-ins of the fonts the pages name.
   qt6-base-dev qt6-webengine-dev libgl-dev libqt6gui6 fonts-liberation
-  # The print preview's own captions in Russian, and the tools the print tests read the PDF back with.
-  qt6-translations-l10n poppler-utils
+  # The toolkit's Russian catalogues for the standard dialogs, the tools the print tests read the PDF back
+  # with, and a window manager for the screenshots.
+  qt6-translations-l10n poppler-utils openbox
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the release build and checks what it holds: both programs, the desktop
-# entry, the icons, the project file type and the capability step. Gets the release build folder as $1.
+# entry, the icons, the project file type, the capability step, the documentation, and lintian finding no
+# errors. Gets the release build folder as $1.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
@@ -37,6 +38,17 @@ check "mime type is well-formed XML" xmllint --noout "$work/root/usr/share/mime/
 check "postinst grants the port capability" grep -q 'setcap cap_net_bind_service=+ep' "$work/control/postinst"
 check "postinst is executable" test -x "$work/control/postinst"
 check "depends on the libraries it links" grep -q '^Depends: .*libjpeg62-turbo' "$work/control/control"
+check "holds the copyright file" grep -qx /usr/share/doc/kvizor/copyright "$work/contents"
+check "holds the Debian changelog" grep -qx /usr/share/doc/kvizor/changelog.Debian.gz "$work/contents"
+check "depends on the Russian dialog texts" grep -q '^Depends: .*qt6-translations-l10n' "$work/control/control"
+# Errors only: the warnings (no manual page, for one) are known and harmless for a desktop program.
+lintian_clean() {
+  lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
+  cat "$work/lintian"
+  ! grep -q '^E:' "$work/lintian"
+}
+if command -v lintian >/dev/null; then check "lintian finds no errors" lintian_clean; else
+  failed=$((failed + 1)); echo "package: FAILED lintian is not installed (scripts/install-deps.sh)"; fi
 check "the packaged kvizor-cli runs" "$work/root/usr/bin/kvizor-cli" --help
 
 echo "package: $passed passed, $failed failed"

@@ -366,6 +366,17 @@ void MainWindowModel::SetStatusText(const std::string& textCp1251) {
   Changed();
 }
 
+void MainWindowModel::ShowNotice(const std::string& textCp1251) {
+  view_.statusText = textCp1251;
+  view_.statusPanelVisible = true;
+  Changed();
+}
+
+void MainWindowModel::EndNotice() {
+  view_.statusPanelVisible = OnTextOrGraphics();
+  Changed();
+}
+
 void MainWindowModel::SetCaption(const std::string& textCp1251) {
   view_.caption = textCp1251;
   Changed();

@@ -94,6 +94,10 @@ class MainWindowModel : public MainWindowServices {
   // The preview is in front: no view button stays selected.
   void PreviewShown();
   void NoteClosing() { closing_ = true; }
+  // The result of a file command ("Импорт…", "Экспорт…") in the status line, seen on every tab until the
+  // tab changes or EndNotice takes it away.
+  void ShowNotice(const std::string& textCp1251);
+  void EndNotice();
 
   // --- MainWindowServices ---
   LayoutMarks& Marks() override { return marks_; }

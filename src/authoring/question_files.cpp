@@ -1,5 +1,7 @@
 #include "authoring/question_files.h"
 
+#include <filesystem>
+
 #include "document/cp1251.h"
 #include "document/file_io.h"
 #include "document/text_util.h"
@@ -12,8 +14,11 @@ namespace {
 // A question bank far larger than any teacher's is refused before it is read into memory.
 constexpr std::size_t kMaxQuestionFileBytes = std::size_t(256) << 20;
 
-bool EndsWithXml(const std::string& path) { return LowerAscii(path).ends_with(".xml"); }
-bool EndsWithZip(const std::string& path) { return LowerAscii(path).ends_with(".zip"); }
+bool HasExtension(const std::string& lowerPath, const ExportFormat& format) {
+  for (const std::string& e : format.extensions)
+    if (lowerPath.ends_with("." + e)) return true;
+  return false;
+}
 
 // The test's questions before and after the import: undo and redo swap them whole, so the step takes back
 // exactly what it brought, the empty pending question it replaced included.
@@ -53,10 +58,44 @@ const std::string& ImportDialogFilter() {
   return filter;
 }
 
+// The question formats are a text written whole; the package is a zip the writer makes itself.
+template <Result<std::string> (*Text)(const TestDocument&)>
+Status WriteText(const TestDocument& doc, const FontCatalog&, const std::string& pathUtf8) {
+  auto text = Text(doc);
+  if (!text) return text.error();
+  return WriteFileAtomically(pathUtf8, text.value());
+}
+
+const std::vector<ExportFormat>& ExportFormats() {
+  static const std::vector<ExportFormat> formats = {
+      {Win("Файлы GIFT"), {"gift", "txt"}, &WriteText<&interchange::ExportGift>},
+      {Win("Moodle XML"), {"xml"}, &WriteText<&interchange::ExportMoodleXml>},
+      {Win("Пакет SCORM 1.2"), {"zip"}, &interchange::WriteScormPackage},
+  };
+  return formats;
+}
+
 const std::string& ExportDialogFilter() {
-  static const std::string filter =
-      Win("Вопросы GIFT (*.gift)|*.gift|Moodle XML (*.xml)|*.xml|Пакет SCORM 1.2 (*.zip)|*.zip");
+  static const std::string filter = [] {
+    std::string text;
+    for (const ExportFormat& f : ExportFormats()) {
+      std::string patterns;
+      for (const std::string& e : f.extensions) patterns += (patterns.empty() ? "*." : "; *.") + e;
+      text += (text.empty() ? "" : "|") + f.caption + "|" + patterns;
+    }
+    return text;
+  }();
   return filter;
+}
+
+ExportTarget ExportTargetFor(const std::string& typedPathUtf8, std::size_t chosen) {
+  const auto& formats = ExportFormats();
+  const ExportFormat& picked = formats[chosen < formats.size() ? chosen : 0];
+  const std::string lower = LowerAscii(typedPathUtf8);
+  if (HasExtension(lower, picked)) return {typedPathUtf8, &picked};
+  for (const ExportFormat& other : formats)
+    if (HasExtension(lower, other)) return {typedPathUtf8, &other};
+  return {typedPathUtf8 + "." + picked.extensions.front(), &picked};
 }
 
 ImportReport ImportQuestionFile(TestDocument& doc, const std::string& pathUtf8, CommandHistory& history,
@@ -91,10 +130,20 @@ ImportReport ImportQuestionFile(TestDocument& doc, const std::string& pathUtf8, 
 }
 
 Status ExportQuestionFile(const TestDocument& doc, const std::string& pathUtf8, const FontCatalog& fonts) {
-  if (EndsWithZip(pathUtf8)) return interchange::WriteScormPackage(doc, fonts, pathUtf8);
-  auto text = EndsWithXml(pathUtf8) ? interchange::ExportMoodleXml(doc) : interchange::ExportGift(doc);
-  if (!text) return text.error();
-  return WriteFileAtomically(pathUtf8, text.value());
+  // A name of no listed kind is written as the dialog's first entry, without renaming the file.
+  ExportTarget target = ExportTargetFor(pathUtf8, 0);
+  target.pathUtf8 = pathUtf8;
+  return ExportQuestionFile(doc, target, fonts);
+}
+
+Status ExportQuestionFile(const TestDocument& doc, const ExportTarget& target, const FontCatalog& fonts) {
+  return target.format->write(doc, fonts, target.pathUtf8);
+}
+
+std::string ExportSummary(const ExportTarget& target, int questions) {
+  const std::string name = std::filesystem::path(target.pathUtf8).filename().string();
+  return Win("Выгружено вопросов: ") + std::to_string(questions) + " (" + target.format->caption + Win(") в файл ") +
+         Utf8ToCp1251Lossy(name) + ".";
 }
 
 std::string ImportSummary(const ImportReport& report) {

@@ -81,7 +81,6 @@ QPixmap ScenePixmap(QSize size) {
 QLabel* Label(QWidget* parent, const char* name, const QString& text, QRect place) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QString::fromLatin1(name));
-  l->setAccessibleName(QString::fromLatin1(name));
   l->setGeometry(place);
   return l;
 }
@@ -102,7 +101,6 @@ authoring::AboutAccumulators& RunAboutAccumulators() {
 AboutBox::AboutBox(QWidget* parent, authoring::AboutAccumulators* sums)
     : QDialog(parent), animation_(sums ? *sums : RunAboutAccumulators()) {
   setObjectName(QStringLiteral("TAboutBox"));
-  setAccessibleName(QStringLiteral("TAboutBox"));
   setWindowTitle(U("О программе"));
   setModal(true);
   setFixedSize(298, 211);
@@ -125,6 +123,11 @@ AboutBox::AboutBox(QWidget* parent, authoring::AboutAccumulators* sums)
   label3->setFont(bold);
   label3->adjustSize();
   Colour(label3, QColor(0, 0, 128));
+  // The installed package's version under the program's own, the figure a teacher reads out when asking
+  // for help with a classroom machine.
+  auto* packageVersion = Label(panel2, "PackageVersion", U("пакет\n") + QStringLiteral(KVIZOR_PACKAGE_VERSION),
+                               QRect(4, 54, 42, 28));
+  packageVersion->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   auto* label5 = Label(panel2, "Label5",
                        U("Составитель скриптов к тестам для просмотра в обозревателе IE с применением графики. "
                          "Web-сервер. 27.10.2002 - 24.08.2004 г."),
@@ -140,7 +143,6 @@ AboutBox::AboutBox(QWidget* parent, authoring::AboutAccumulators* sums)
 
   panel1_ = new QFrame(panel2);
   panel1_->setObjectName(QStringLiteral("Panel1"));
-  panel1_->setAccessibleName(QStringLiteral("Panel1"));
   panel1_->setAutoFillBackground(true);
   panel1_->setGeometry(50, 10, 235, 133);
 

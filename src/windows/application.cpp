@@ -2,7 +2,10 @@
 
 #include <exception>
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "authoring/startup_path.h"
 #include "generator/generation.h"
@@ -15,6 +18,27 @@ KvizorApplication::KvizorApplication(int& argc, char** argv) : QApplication(argc
   setApplicationName(QStringLiteral("KVIZOR"));
   setApplicationDisplayName(QStringLiteral("KVIZOR"));
   setApplicationVersion(QStringLiteral("1.8"));
+  LoadRussianTranslations(*this);
+}
+
+int LoadRussianTranslations(QCoreApplication& app) {
+  // The program speaks Russian whatever the desktop's language, so the toolkit's own dialogs ("Открыть",
+  // "Папка", "Отмена") and number formats follow it rather than the session's locale.
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  QLocale::setDefault(russian);
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  int loaded = 0;
+  for (const char* catalogue : {"qtbase", "qtwebengine"}) {
+    auto* translator = new QTranslator(&app);
+    if (translator->load(russian, QString::fromLatin1(catalogue), QStringLiteral("_"), folder) &&
+        QCoreApplication::installTranslator(translator)) {
+      ++loaded;
+    } else {
+      // A missing catalogue leaves the dialogs in English; everything of the program's own still works.
+      delete translator;
+    }
+  }
+  return loaded;
 }
 
 bool KvizorApplication::notify(QObject* receiver, QEvent* event) {

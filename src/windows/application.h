@@ -29,6 +29,10 @@ class KvizorApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Installs the toolkit's Russian catalogues (standard dialogs, the preview's menus) and makes Russian the
+// default locale. Returns how many catalogues were found.
+int LoadRussianTranslations(QCoreApplication& app);
+
 struct StartOptions {
   std::string startupPath;   // UTF-8; empty opens nothing
   std::string startFolder;   // the first current folder; empty is the working folder

@@ -27,6 +27,34 @@ QRect ColorGrid::cellRect(int index) const {
   return QRect(index * w, 0, w, height());
 }
 
+QRect ColorGrid::markerRect(int index) const { return cellRect(index).adjusted(2, 1, -1, -1); }
+
+namespace {
+// The wider of the two markers decides the face of both.
+int MarkerWidth(const QFont& font) {
+  const QFontMetrics fm(font);
+  return std::max(fm.horizontalAdvance(QStringLiteral("FG")), fm.horizontalAdvance(QStringLiteral("BG")));
+}
+}  // namespace
+
+QFont ColorGrid::markerFont() const {
+  // A third of the cell's height where the cell is wide enough, smaller in the narrow cells of the
+  // settings window, never below a size that can still be told apart.
+  constexpr int kSmallestPixels = 6;
+  QFont f = font();
+  f.setBold(true);
+  const QRect room = markerRect(0);
+  for (int size = std::max(7, height() / 3); size >= kSmallestPixels; --size) {
+    f.setPixelSize(size);
+    if (MarkerWidth(f) <= room.width() && QFontMetrics(f).height() <= room.height()) return f;
+  }
+  // Still too wide: a narrower face of the same size.
+  f.setStretch(QFont::Condensed);
+  return f;
+}
+
+bool ColorGrid::MarkersFit() const { return MarkerWidth(markerFont()) <= markerRect(0).width(); }
+
 int ColorGrid::cellAt(const QPoint& p) const {
   const int w = width() / kCells;
   if (w <= 0 || p.y() < 0 || p.y() >= height() || p.x() < 0) return -1;
@@ -75,12 +103,9 @@ void ColorGrid::paintEvent(QPaintEvent*) {
     p.drawRect(r.adjusted(0, 0, -1, -1));
   }
   // The markers: "FG" and "BG" in the corners of their cells, in a colour that stands out on the cell.
-  QFont f = font();
-  f.setPixelSize(std::max(7, height() / 3));
-  f.setBold(true);
-  p.setFont(f);
+  p.setFont(markerFont());
   auto mark = [&](int index, const char* text, Qt::Alignment align) {
-    const QRect r = cellRect(index).adjusted(2, 1, -2, -1);
+    const QRect r = markerRect(index);
     const QColor c = PaletteQColor(index);
     p.setPen(qGray(c.rgb()) > 110 ? Qt::black : Qt::white);
     p.drawText(r, static_cast<int>(align), QString::fromLatin1(text));

@@ -24,6 +24,11 @@ class ColorGrid : public QWidget {
   // The cell under a point, -1 outside every cell.
   int cellAt(const QPoint& point) const;
   QRect cellRect(int index) const;
+  // Where a marker's letters ("FG", "BG") stand in cell `index`, and the face that fits them into a
+  // cell of this width.
+  QRect markerRect(int index) const;
+  QFont markerFont() const;
+  bool MarkersFit() const;
 
   QSize sizeHint() const override;
 

@@ -9,21 +9,35 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QAbstractItemView>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
+#include "windows/accessible_names.h"
 #include "windows/color_grid.h"
 #include "windows/qt_text.h"
 
 namespace kvizor::windows {
 namespace {
-QComboBox* Combo(const char* name, const char* hint, QWidget* parent) {
-  auto* c = new QComboBox(parent);
+QComboBox* Combo(const char* name, const char* spoken, const char* hint, QWidget* parent) {
+  auto* c = new NamedComboBox(QString::fromUtf8(spoken), parent);
   c->setObjectName(name);
-  c->setAccessibleName(name);
-  c->setToolTip(QString::fromUtf8(hint));
+  SetHint(c, QString::fromUtf8(hint));
   c->setEditable(true);
+  // The edit field inside is heard as the drop-down itself.
+  c->lineEdit()->setAccessibleName(c->accessibleName());
   c->setInsertPolicy(QComboBox::NoInsert);
   return c;
+}
+
+// The open list is as wide as its longest entry, so "Полужирный Курсив" is read whole there even where
+// the drop-down itself is narrower.
+void WidenListToEntries(QComboBox* combo) {
+  const QFontMetrics fm(combo->view()->font());
+  int widest = 0;
+  for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+  combo->view()->setMinimumWidth(widest + combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
 }
 
 void Select(QComboBox* combo, int index, const QString& fallbackText) {
@@ -41,18 +55,18 @@ void Select(QComboBox* combo, int index, const QString& fallbackText) {
 
 UpDownButtons::UpDownButtons(QWidget* parent) : QWidget(parent) {
   setObjectName("UpDown2");
-  setAccessibleName("UpDown2");
-  setToolTip(QString::fromUtf8("Размер шрифта"));
+  setAccessibleName(QString::fromUtf8("Размер шрифта"));
+  SetHint(this, QString::fromUtf8("Размер шрифта"));
   setFocusPolicy(Qt::StrongFocus);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   down_ = new QToolButton(this);
   down_->setArrowType(Qt::LeftArrow);
-  down_->setAccessibleName("UpDown2 -");
+  down_->setAccessibleName(QString::fromUtf8("Меньше"));
   up_ = new QToolButton(this);
   up_->setArrowType(Qt::RightArrow);
-  up_->setAccessibleName("UpDown2 +");
+  up_->setAccessibleName(QString::fromUtf8("Больше"));
   for (QToolButton* b : {down_, up_}) {
     b->setAutoRepeat(true);
     b->setFixedSize(16, 21);
@@ -71,42 +85,39 @@ void UpDownButtons::keyPressEvent(QKeyEvent* event) {
 
 FormatControlsWidget::FormatControlsWidget(QWidget* parent) : QWidget(parent) {
   setObjectName("TabText");
-  shrift_ = Combo("Shrift", "Имя шрифта", this);
-  nachert_ = Combo("Nachert", "Начертание шрифта", this);
+  shrift_ = Combo("Shrift", "Шрифт", "Имя шрифта", this);
+  nachert_ = Combo("Nachert", "Начертание", "Начертание шрифта", this);
   for (const char* s : {"Обычный", "Курсив", "Полужирный", "Полужирный Курсив"}) nachert_->addItem(QString::fromUtf8(s));
-  vyravniv_ = Combo("Vyravniv", "Выравнивание шрифта", this);
+  WidenListToEntries(nachert_);
+  vyravniv_ = Combo("Vyravniv", "Выравнивание", "Выравнивание шрифта", this);
   for (const char* s : {"По левому краю", "По центру", "По правому краю"}) vyravniv_->addItem(QString::fromUtf8(s));
+  WidenListToEntries(vyravniv_);
   razmer_ = new QLineEdit(QStringLiteral("9"), this);
   razmer_->setObjectName("Razmer");
-  razmer_->setAccessibleName("Razmer");
-  razmer_->setToolTip(QString::fromUtf8("Размер шрифта"));
+  razmer_->setAccessibleName(QString::fromUtf8("Размер шрифта"));
+  SetHint(razmer_, QString::fromUtf8("Размер шрифта"));
   razmer_->setReadOnly(true);
   upDown_ = new UpDownButtons(this);
   color_ = new ColorGrid(this);
   color_->setObjectName("ColorShrift");
-  color_->setAccessibleName("ColorShrift");
-  color_->setToolTip(QString::fromUtf8("Цвет шрифта, цвет фона"));
+  color_->setAccessibleName(QString::fromUtf8("Цвет шрифта"));
+  SetHint(color_, QString::fromUtf8("Цвет шрифта, цвет фона"));
   checkBox0_ = new QCheckBox(QString::fromUtf8("Формат по образцу"), this);
   checkBox0_->setObjectName("CheckBox0");
-  checkBox0_->setAccessibleName("CheckBox0");
-  checkBox0_->setToolTip(QString::fromUtf8("Установить формат по образцу первого вопроса"));
+  SetHint(checkBox0_, QString::fromUtf8("Установить формат по образцу первого вопроса"));
   // The script font: Kazakh teachers switch their whole test to the Kazakh fonts here.
   n10_ = new QRadioButton(QString::fromUtf8("Русский шрифт"), this);
   n10_->setObjectName("N10");
-  n10_->setAccessibleName("N10");
   n10_->setChecked(true);
   n11_ = new QRadioButton(QString::fromUtf8("Казахский шрифт"), this);
   n11_->setObjectName("N11");
-  n11_->setAccessibleName("N11");
   auto* group = new QButtonGroup(this);
   group->addButton(n10_);
   group->addButton(n11_);
 
   // Places on the tab page around what the main window shows over every text tab: the status line at the
   // top left, the question navigator below it and the progress bar at the top right.
-  shrift_->setGeometry(104, 30, 138, 22);
-  nachert_->setGeometry(246, 30, 128, 22);
-  vyravniv_->setGeometry(378, 30, 129, 22);
+  PlaceDropDowns();
   razmer_->setGeometry(511, 34, 32, 22);
   upDown_->setGeometry(543, 34, 34, 22);
   color_->setGeometry(104, 57, 16 * 17, 20);
@@ -144,6 +155,41 @@ FormatControlsWidget::FormatControlsWidget(QWidget* parent) : QWidget(parent) {
   });
 }
 
+void FormatControlsWidget::PlaceDropDowns() {
+  // The style and alignment drop-downs take the width their longest entry needs; the font list takes
+  // what is left between them and the tab's left controls, and shows a long font name's beginning.
+  constexpr int kLeft = 104, kRight = 507, kGap = 4, kTop = 30, kHeight = 22;
+  auto needed = [](QComboBox* combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QFontMetrics fm(combo->font());
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+    // The field's text margins (4) on top of what the frame and the arrow take.
+    const QSize probe(200, kHeight);
+    option.rect = QRect(QPoint(0, 0), probe);
+    const int field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+    return widest + 4 + (probe.width() - field) + 2;
+  };
+  const int vyravnivWidth = needed(vyravniv_);
+  const int nachertWidth = needed(nachert_);
+  const int shriftWidth = kRight - kLeft - vyravnivWidth - nachertWidth - 2 * kGap;
+  shrift_->setGeometry(kLeft, kTop, shriftWidth, kHeight);
+  nachert_->setGeometry(kLeft + shriftWidth + kGap, kTop, nachertWidth, kHeight);
+  vyravniv_->setGeometry(kRight - vyravnivWidth, kTop, vyravnivWidth, kHeight);
+}
+
+void FormatControlsWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) PlaceDropDowns();
+}
+
+void FormatControlsWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  PlaceDropDowns();
+}
+
 void FormatControlsWidget::setControls(authoring::FormatControls* controls, TestDocument* doc) {
   controls_ = controls;
   doc_ = doc;
@@ -154,6 +200,7 @@ void FormatControlsWidget::setFontList(const std::vector<std::string>& names) {
   const QSignalBlocker block(shrift_);
   shrift_->clear();
   for (const std::string& n : names) shrift_->addItem(Q(n));
+  WidenListToEntries(shrift_);
   shrift_->setEditText(QStringLiteral("Arial"));
 }
 

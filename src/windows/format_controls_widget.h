@@ -54,7 +54,14 @@ class FormatControlsWidget : public QWidget {
   QRadioButton* russian() const { return n10_; }
   QRadioButton* kazakh() const { return n11_; }
 
+ protected:
+  // The drop-downs' widths follow the face the tab shows them in, known once the widget is in its window.
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void PlaceDropDowns();
+
   authoring::FormatControls* controls_ = nullptr;
   TestDocument* doc_ = nullptr;
   QComboBox* shrift_;

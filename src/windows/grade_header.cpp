@@ -1,5 +1,6 @@
 #include "windows/grade_header.h"
 
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -126,18 +127,14 @@ void GradeHeader::paintSection(QPainter* painter, const QRect& rect, int section
   if (section == hovered_) option.state |= QStyle::State_MouseOver;
   painter->save();
   style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
-  const QRect inside = rect.adjusted(4, 0, -4, 0);
-  int textLeft = inside.left();
+  const SectionText layout = SectionTextLayout(section);
   const QIcon picture = model()->headerData(section, orientation(), Qt::DecorationRole).value<QIcon>();
-  if (!picture.isNull() && inside.width() >= kPictureSize) {
-    picture.paint(painter, QRect(inside.left(), rect.top() + (rect.height() - kPictureSize) / 2, kPictureSize, kPictureSize));
-    textLeft += kPictureSize + 3;
-  }
-  const QRect textRect(textLeft, rect.top(), std::max(0, inside.right() - textLeft + 1), rect.height());
-  painter->setFont(font());
+  if (!picture.isNull() && !layout.pictureRect.isEmpty()) picture.paint(painter, layout.pictureRect);
+  painter->setFont(layout.font);
   painter->setPen(isEnabled() ? QColor(Qt::red) : palette().color(QPalette::Disabled, QPalette::WindowText));
   const QString text = model()->headerData(section, orientation()).toString();
-  painter->drawText(textRect, Qt::AlignCenter, fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+  painter->drawText(layout.textRect, layout.flags,
+                    layout.fits ? text : QFontMetrics(layout.font).elidedText(text, Qt::ElideRight, layout.textRect.width()));
   if (hasFocus() && section == current_) {
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
@@ -145,6 +142,39 @@ void GradeHeader::paintSection(QPainter* painter, const QRect& rect, int section
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
   }
   painter->restore();
+}
+
+GradeHeader::SectionText GradeHeader::SectionTextLayout(int section) const {
+  SectionText layout;
+  const QRect rect(sectionViewportPosition(section), 0, sectionSize(section), viewport()->height());
+  const QRect inside = rect.adjusted(4, 1, -4, -1);
+  int textLeft = inside.left();
+  if (inside.width() >= kPictureSize) {
+    layout.pictureRect = QRect(inside.left(), rect.top() + (rect.height() - kPictureSize) / 2, kPictureSize, kPictureSize);
+    textLeft += kPictureSize + 3;
+  }
+  layout.textRect = QRect(textLeft, inside.top(), std::max(0, inside.right() - textLeft + 1), inside.height());
+  const QString text = model()->headerData(section, orientation()).toString();
+  // The grade texts are long words ("Неудовлетворительно.") in a face wider than the one the bar was
+  // drawn for: a second line first, then a smaller face down to one that is still legible.
+  constexpr int kSmallestPixels = 7;
+  QFont font = this->font();
+  const int pixels = QFontInfo(font).pixelSize();
+  for (int size = pixels; size >= kSmallestPixels; --size) {
+    if (size != pixels) font.setPixelSize(size);
+    for (int flags : {int(Qt::AlignCenter), int(Qt::AlignCenter | Qt::TextWordWrap)}) {
+      const QRect need = QFontMetrics(font).boundingRect(layout.textRect, flags, text);
+      if (need.width() <= layout.textRect.width() && need.height() <= layout.textRect.height()) {
+        layout.font = font;
+        layout.flags = flags;
+        return layout;
+      }
+    }
+  }
+  layout.font = this->font();
+  layout.flags = Qt::AlignCenter;
+  layout.fits = text.isEmpty();
+  return layout;
 }
 
 void GradeHeader::focusInEvent(QFocusEvent* event) {

@@ -21,6 +21,18 @@ class GradeHeader : public QHeaderView {
   // The ten section pictures: 0..4 the plain sections, 5..9 the same sections when current.
   static QIcon SectionPicture(int index);
 
+  // Where a section's text goes and in which face: beside its picture on one line, wrapped onto two,
+  // or in a smaller face, whichever first shows it whole; `fits` is false when even that is too wide.
+  struct SectionText {
+    QRect pictureRect;  // empty when the section is too narrow for its picture
+    QRect textRect;
+    QFont font;
+    int flags = 0;
+    bool fits = true;
+  };
+  SectionText SectionTextLayout(int section) const;
+  bool SectionTextFits(int section) const { return SectionTextLayout(section).fits; }
+
  signals:
   // The divider of `section` was dragged so that the section is `width` wide.
   void sectionTracked(int section, int width);

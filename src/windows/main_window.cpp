@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,13 +25,16 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "authoring/command_history.h"
 #include "document/fonts.h"
 #include "windows/about_box.h"
+#include "windows/accessible_names.h"
 #include "windows/help_window.h"
 #include "windows/print_preview.h"
+#include "windows/message_boxes.h"
 #include "windows/qt_text.h"
 #include "windows/server_tab.h"
 #include "windows/up_down.h"
@@ -48,15 +52,16 @@ constexpr int kStripWidth = 635;
 constexpr int kStripHeight = 129;
 // Repaints of the progress bar while the thread is busy: no more often than the screen shows frames.
 constexpr int kProgressFrameMs = 16;
+// A file command's result stays in the status line long enough to be read, then gives the place back to
+// the tab's own controls.
+constexpr int kNoticeMs = 8000;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-void Name(QWidget* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  w->setAccessibleName(QString::fromLatin1(name));
-}
+// The control's internal name, for the tests; a reader hears its caption instead (accessible_names.h).
+void Name(QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); }
 
-void Hint(QWidget* w, const char* hint) { w->setToolTip(U(hint)); }
+void Hint(QWidget* w, const char* hint) { SetHint(w, U(hint)); }
 
 // The radio buttons of the "Скрипт" tab from top to bottom: building them and rendering them both go by
 // these tables, so a button always shows the choice it makes.
@@ -115,7 +120,6 @@ MainWindow::MainWindow(TestDocument& doc, authoring::MainWindowModel& model, con
                        authoring::CommandHistory& history, const ServerOptions& serverOptions, QWidget* parent)
     : QMainWindow(parent), doc_(doc), model_(model), windows_(windows), history_(history) {
   setObjectName(QStringLiteral("TForm1"));
-  setAccessibleName(QStringLiteral("TForm1"));
   setWindowTitle(QStringLiteral("KVIZOR"));
   // The windows were drawn for an 8-point sans serif; fontconfig gives the desktop's own in its place.
   QFont font(QStringLiteral("MS Sans Serif"));
@@ -283,6 +287,8 @@ void MainWindow::BuildStrip(QWidget* strip) {
     pages[i] = new QWidget;
     Name(pages[i], pageNames[i]);
     tabs_->addTab(pages[i], U(captions[i]));
+    // The spaces only widen the tab; a reader says the word.
+    tabs_->tabBar()->setAccessibleTabName(i, U(captions[i]).trimmed());
   }
   textPage_ = pages[2];
   graphicsPage_ = pages[3];
@@ -306,8 +312,10 @@ void MainWindow::BuildStrip(QWidget* strip) {
   upDown1_ = new UpDown(Qt::Horizontal, 1, kMaxQuestions, panelVoprTek_);
   Name(upDown1_, "UpDown1");
   Hint(upDown1_, "Выбор номера текущего вопроса");
-  upDown1_->UpButton()->setAccessibleName(U("UpDown1 вперёд"));
-  upDown1_->DownButton()->setAccessibleName(U("UpDown1 назад"));
+  voprTek_->setAccessibleName(U("Номер текущего вопроса"));
+  upDown1_->setAccessibleName(U("Выбор номера текущего вопроса"));
+  upDown1_->UpButton()->setAccessibleName(U("Следующий вопрос"));
+  upDown1_->DownButton()->setAccessibleName(U("Предыдущий вопрос"));
   upDown1_->setGeometry(52, 2, 38, 24);
   connect(upDown1_, &UpDown::Clicked, this, [this](int position, bool) { model_.Navigate(position); });
 
@@ -322,6 +330,7 @@ void MainWindow::BuildStrip(QWidget* strip) {
   progressBar_ = new QProgressBar(strip);
   Name(progressBar_, "ProgressBar1");
   Hint(progressBar_, "Индикатор прогресса");
+  progressBar_->setAccessibleName(U("Индикатор прогресса"));
   progressBar_->setGeometry(511, 37, 108, 15);
   progressBar_->setRange(0, 100);
   progressBar_->setValue(0);
@@ -333,6 +342,7 @@ void MainWindow::BuildStrip(QWidget* strip) {
   auto* image1 = new QLabel(panel2);
   Name(image1, "Image1");
   image1->setGeometry(0, 0, 203, 18);
+  image1->setAccessibleName(QStringLiteral("KVIZOR"));
   image1->setPixmap(BannerPixmap(QSize(203, 18), devicePixelRatioF()));
 }
 
@@ -352,6 +362,8 @@ void MainWindow::BuildSettingsTab(QWidget* page) {
     auto* edit = new QLineEdit;
     Name(edit, names[i]);
     Hint(edit, "Текст ключевых фраз");
+    // Only one phrase is in front at a time; each is heard by the message that names it above.
+    edit->setAccessibleName(SpokenLabel(Q(authoring::KeyPhraseMessage(static_cast<authoring::KeyPhrase>(i)))));
     edit->setFont(font);
     phraseEdit_[i] = edit;
     phraseEdits_->addWidget(edit);
@@ -371,8 +383,9 @@ void MainWindow::BuildSettingsTab(QWidget* page) {
   zagolovokNext_ = new UpDown(Qt::Vertical, 0, 5, page);
   Name(zagolovokNext_, "ZagolovokNext");
   Hint(zagolovokNext_, "Выбор ключевых фраз");
-  zagolovokNext_->UpButton()->setAccessibleName(U("ZagolovokNext вверх"));
-  zagolovokNext_->DownButton()->setAccessibleName(U("ZagolovokNext вниз"));
+  zagolovokNext_->setAccessibleName(U("Выбор ключевых фраз"));
+  zagolovokNext_->UpButton()->setAccessibleName(U("Следующая ключевая фраза"));
+  zagolovokNext_->DownButton()->setAccessibleName(U("Предыдущая ключевая фраза"));
   zagolovokNext_->setGeometry(503, 38, 19, 31);
   connect(zagolovokNext_, &UpDown::Clicked, this, [this](int, bool up) { model_.StepPhraseSelector(up); });
 
@@ -405,6 +418,7 @@ void MainWindow::BuildDataTab(QWidget* page) {
   auto* kinds = new QGroupBox(page);
   Name(kinds, "GroupBoxKind");
   Hint(kinds, "Варианты тестирования");
+  kinds->setAccessibleName(U("Варианты тестирования"));
   kinds->setGeometry(318, 2, 180, 92);
   const char* names[] = {"RBSelect1", "RBSelect2", "RBSelect3"};
   const char* captions[] = {"единственный ответ", "несколько ответов", "строка ответа"};
@@ -506,6 +520,7 @@ void MainWindow::BuildScriptTab(QWidget* page) {
 void MainWindow::RenderPhrases() {
   const authoring::KeyPhraseSelector& phrases = model_.Phrases();
   msgZagolovok_->setText(Q(phrases.Message()));
+  msgZagolovok_->setBuddy(phraseEdit_[static_cast<int>(phrases.Front())]);
   zagolovokNext_->SetMaximum(phrases.Maximum());
   zagolovokNext_->SetPosition(phrases.Position());
   phraseEdits_->setCurrentIndex(static_cast<int>(phrases.Front()));
@@ -622,6 +637,7 @@ void MainWindow::OpenAbout() {
 authoring::Answer MainWindow::Ask(const authoring::QuestionBox& question) {
   QMessageBox box(QMessageBox::Question, Q(question.title), Q(question.text), QMessageBox::NoButton, this);
   box.setObjectName(QStringLiteral("QuestionBox"));
+  FitTitle(box);
   QPushButton* yes = box.addButton(U("Да"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(U("Нет"), QMessageBox::NoRole);
   QPushButton* cancel = question.withCancel ? box.addButton(U("Отмена"), QMessageBox::RejectRole) : nullptr;
@@ -649,28 +665,50 @@ void MainWindow::ImportQuestions() {
     model_.DocumentReplaced();
     Render();
   });
-  ShowMessage(authoring::ImportSummary(report));
+  // A clean import needs no box to click away; what was skipped or refused does.
+  if (report.done) ShowNotice(Win("Добавлено вопросов: ") + std::to_string(report.added) + ".");
+  if (!report.messages.empty()) ShowMessage(authoring::ImportSummary(report));
 }
 
 void MainWindow::ExportQuestions() {
   const std::string start = controller_ ? controller_->CurrentFolder() : std::string();
-  QFileDialog dialog(this, U("Экспорт вопросов"), QPath(start),
-                     QtNameFilters(authoring::ExportDialogFilter()).join(QStringLiteral(";;")));
+  // One line per entry of the format table, in its order.
+  const QStringList filters = QtNameFilters(authoring::ExportDialogFilter());
+  QFileDialog dialog(this, U("Экспорт вопросов"), QPath(start), filters.join(QStringLiteral(";;")));
   dialog.setObjectName(QStringLiteral("ExportDialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(QStringLiteral("gift"));
-  // A name typed without an extension gets the chosen format's, which is what decides the format.
-  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-    const QString suffix = filter.section(QStringLiteral("*."), 1, 1).section(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), 0, 0);
-    if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
-  });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+  const std::string typed = dialog.selectedFiles().first().toStdString();
+  const auto target = authoring::ExportTargetFor(typed, chosen < 0 ? 0 : static_cast<std::size_t>(chosen));
+  // The dialog asked about replacing the name as typed; the extension added here names another file.
+  if (target.pathUtf8 != typed && QFileInfo::exists(QPath(target.pathUtf8)) &&
+      Ask({Win("Экспорт вопросов"),
+           Win("Файл «") + Utf8ToCp1251Lossy(QFileInfo(QPath(target.pathUtf8)).fileName().toStdString()) +
+               Win("» уже есть. Заменить его?")}) != authoring::Answer::Yes)
+    return;
   // The question being typed belongs to the test once it goes anywhere, as on a save.
   CommitCurrentQuestion(doc_);
-  if (Status failed = authoring::ExportQuestionFile(doc_, dialog.selectedFiles().first().toStdString()))
+  if (Status failed = authoring::ExportQuestionFile(doc_, target))
     ShowMessage(Win("Извините, вопросы не выгружены: ") + Utf8ToCp1251Lossy(failed->Describe()));
+  else
+    ShowNotice(authoring::ExportSummary(target, doc_.VoprMax));
+  Render();
+}
+
+void MainWindow::ShowNotice(const std::string& textCp1251) {
+  model_.ShowNotice(textCp1251);
+  if (!noticeTimer_) {
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setSingleShot(true);
+    connect(noticeTimer_, &QTimer::timeout, this, [this] {
+      model_.EndNotice();
+      Render();
+    });
+  }
+  noticeTimer_->start(kNoticeMs);
   Render();
 }
 
@@ -692,7 +730,6 @@ std::optional<std::string> MainWindow::ChooseSavePath(const std::string& startFo
   QFileDialog dialog(this, U("Сохранить как"), QPath(startFolderUtf8), QtNameFilters(filterCp1251).join(QStringLiteral(";;")));
   dialog.setObjectName(QStringLiteral("SaveDialog1"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // The command adds the extension itself when the name lacks it.
@@ -708,7 +745,6 @@ std::optional<authoring::OpenChoice> MainWindow::ChooseOpenPath(const std::strin
   QFileDialog dialog(this, U("Открыть"), QPath(startFolderUtf8), names.join(QStringLiteral(";;")));
   dialog.setObjectName(QStringLiteral("OpenDialog1"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   const int entry = preselected == authoring::OpenEntry::HtmlPage ? 1 : 0;

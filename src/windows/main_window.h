@@ -20,6 +20,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QTimer;
 class QTabWidget;
 
 namespace kvizor::authoring {
@@ -100,6 +101,7 @@ class MainWindow : public QMainWindow,
   void ImportQuestions();
   void ExportQuestions();
   void PrintTest();
+  void ShowNotice(const std::string& textCp1251);
   void OpenAbout();
   void Exit();
 
@@ -139,6 +141,7 @@ class MainWindow : public QMainWindow,
   UpDown* upDown1_ = nullptr;
   QWidget* panel3_ = nullptr;
   QLabel* label1_ = nullptr;
+  QTimer* noticeTimer_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
   QElapsedTimer progressPainted_;
   ServerTab* server_ = nullptr;

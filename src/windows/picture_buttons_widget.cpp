@@ -15,7 +15,6 @@ namespace {
 QPushButton* Button(const char* name, const char* caption, const char* hint, QRect where, QWidget* parent) {
   auto* b = new QPushButton(QString::fromUtf8(caption), parent);
   b->setObjectName(name);
-  b->setAccessibleName(name);
   b->setToolTip(QString::fromUtf8(hint));
   b->setGeometry(where);
   b->setEnabled(false);
@@ -39,13 +38,13 @@ PictureButtonsWidget::PictureButtonsWidget(QWidget* parent) : QWidget(parent) {
   delete_ = Button("DeleteImageBmp", "Удалить", "Удалить рисунок к тесту", {520, 57, 81, 27}, this);
   scrollBox_ = new QScrollArea(this);
   scrollBox_->setObjectName("ScrollBox1");
-  scrollBox_->setAccessibleName("ScrollBox1");
+  scrollBox_->setAccessibleName(QString::fromUtf8("Рисунок к тесту"));
   // Just below the strip's status line, which stands over the top of this page.
   scrollBox_->setGeometry(328, 28, 153, 72);
   scrollBox_->setAlignment(Qt::AlignCenter);
   preview_ = new QLabel;
   preview_->setObjectName("ImageBmp");
-  preview_->setAccessibleName("ImageBmp");
+  preview_->setAccessibleName(QString::fromUtf8("Рисунок к тесту"));
   preview_->setToolTip(QString::fromUtf8("Рисунок к тесту"));
   preview_->setAlignment(Qt::AlignCenter);
   preview_->resize(149, 75);

@@ -85,7 +85,11 @@ PictureEditing::~PictureEditing() {
   if (window_ && parent() != window_.data()) window_->view()->setEditor(nullptr);
 }
 
-void PictureEditing::SetCaption(const std::string& text) { window_->setWindowTitle(Q(text)); }
+void PictureEditing::SetCaption(const std::string& text) {
+  window_->setWindowTitle(Q(text));
+  // Docked under the strip it is no window of its own, so a reader takes its name from here.
+  window_->setAccessibleName(Q(text));
+}
 
 void PictureEditing::StartQuestion(int question) {
   if (editor_->Layout().questionIndex == question - 1) return;

@@ -43,7 +43,7 @@ class MarkerPanel : public QWidget {
     static const char* const names[] = {"PanelSZMarker", "PanelSMarker", "PanelSVMarker", "PanelVMarker",
                                         "PanelUVMarker", "PanelUMarker", "PanelUZMarker", "PanelZMarker"};
     setObjectName(names[tag - 1]);
-    setAccessibleName(names[tag - 1]);
+    setAccessibleName(QString::fromUtf8("Маркер размера рисунка"));
     setFixedSize(authoring::kMarkerSize, authoring::kMarkerSize);
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -77,7 +77,7 @@ void DottedRect(QPainter& p, const QRect& r) {
 PictureView::PictureView(const TestDocument& doc, const FontCatalog& fonts, QWidget* parent)
     : QWidget(parent), doc_(doc), fonts_(fonts) {
   setObjectName("Image1");
-  setAccessibleName("Image1");
+  setAccessibleName(QString::fromUtf8("Вид вопроса"));
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   for (int tag = 1; tag <= authoring::kMarkerCount; ++tag)
@@ -231,7 +231,6 @@ void PictureView::mouseReleaseEvent(QMouseEvent* event) {
 PictureEditorWindow::PictureEditorWindow(const TestDocument& doc, const FontCatalog& fonts, QWidget* parent)
     : QWidget(parent, parent ? Qt::Widget : Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName("TForm4");
-  setAccessibleName("TForm4");
   QFont small(QStringLiteral("MS Sans Serif"));
   small.setPointSize(8);
   setFont(small);

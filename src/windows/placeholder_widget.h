@@ -13,7 +13,6 @@ class PlaceholderWindow : public QWidget {
  public:
   PlaceholderWindow(QWidget* parent, const QString& name, QSize size) : QWidget(parent) {
     setObjectName(name);
-    setAccessibleName(name);
     setFixedSize(size);
     auto* label = new QLabel(name, this);
     label->setAlignment(Qt::AlignCenter);

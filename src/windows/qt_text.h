@@ -19,8 +19,10 @@ inline std::optional<std::string> Core(const QString& text) { return Utf8ToCp125
 // A file-system path (UTF-8) on screen.
 inline QString QPath(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-// A file dialog filter "Caption|pattern;pattern|Caption|pattern" as Qt's name filters. The patterns match
-// regardless of case: the teachers' files come from machines that wrote ".QTX" as often as ".qtx".
+// A file dialog filter "Caption|pattern;pattern|Caption|pattern" as Qt's name filters that read as names,
+// "Caption (*.a *.b)": a caption's own list of patterns in brackets gives way to the real one. The
+// program's dialogs (never the desktop's own) match the patterns regardless of case, so ".QTX" files
+// from older machines are listed beside ".qtx" ones.
 QStringList QtNameFilters(const std::string& filterCp1251);
 
 }  // namespace kvizor::windows

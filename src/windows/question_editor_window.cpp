@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include "windows/accessible_names.h"
 #include "windows/qt_text.h"
 #include "windows/secondary_windows.h"
 
@@ -30,10 +31,8 @@ QColor ColourOf(FieldColour colour) {
   return QApplication::palette().color(QPalette::Base);
 }
 
-void Name(QWidget* w, const QString& name) {
-  w->setObjectName(name);
-  w->setAccessibleName(name);
-}
+// The internal name, for the tests; a reader hears the caption or the label (accessible_names.h).
+void Name(QWidget* w, const QString& name) { w->setObjectName(name); }
 
 }  // namespace
 
@@ -42,8 +41,9 @@ TForm3::TForm3(QWidget* parent, TestDocument& doc, authoring::CommandHistory& hi
     : QWidget(parent), editor_(doc, history, main) {
   // The main window tells the windows below it apart by their captions.
   setObjectName(QStringLiteral("Данные"));
-  setAccessibleName(QStringLiteral("TForm3"));
   setWindowTitle(QStringLiteral("Данные"));
+  // Docked under the strip it is no window of its own, so a reader takes its name from here.
+  setAccessibleName(windowTitle());
   setFixedSize(632, 282);
   setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
@@ -67,11 +67,16 @@ TForm3::TForm3(QWidget* parent, TestDocument& doc, authoring::CommandHistory& hi
     if (i == 0) field->setGeometry(10, 24, 615, kFieldHeight);
     else field->setGeometry(45, RowTop(i), 580, kFieldHeight);
     fields_[static_cast<std::size_t>(i)] = field;
+    // The six fields stay while the question changes under them, so they keep these names.
+    if (i == 0) LabelField(questionLabel, field);
+    else field->setAccessibleName(QStringLiteral("Строка ответа %1").arg(i));
   }
+  answerLabel_->setBuddy(fields_[1]);
   for (int k = 1; k <= kMaxAnswerLines; ++k) {
     auto* button = new QPushButton(this);
     Name(button, QStringLiteral("Button%1").arg(k));
     button->setGeometry(8, RowTop(k), 33, 33);
+    button->setAccessibleName(QStringLiteral("Число ответов: %1").arg(k));
     connect(button, &QPushButton::clicked, this, [this, k] { editor_.ButtonAllClick(k); });
     buttons_[static_cast<std::size_t>(k - 1)] = button;
   }
@@ -80,8 +85,11 @@ TForm3::TForm3(QWidget* parent, TestDocument& doc, authoring::CommandHistory& hi
     auto* radio = new QRadioButton(this);
     Name(radio, QStringLiteral("RadioButton%1").arg(k));
     radio->setGeometry(16, RowTop(k) + 8, 17, 17);
+    radio->setAccessibleName(QStringLiteral("Верный ответ %1").arg(k));
     radio->setCursor(Qt::PointingHandCursor);
-    radio->setAutoExclusive(false);  // the editor decides which one is checked, also none
+    // One of a kind, to the hand and to a screen reader (which calls a non-exclusive one a check box);
+    // StateChanged lifts the rule for a moment, since the editor may also show none checked.
+    radio->setAutoExclusive(true);
     connect(radio, &QRadioButton::clicked, this, [this, k] {
       editor_.RadioButtonAllClick(k);
       StateChanged();
@@ -91,6 +99,7 @@ TForm3::TForm3(QWidget* parent, TestDocument& doc, authoring::CommandHistory& hi
     auto* check = new QCheckBox(this);
     Name(check, QStringLiteral("CheckBox%1").arg(k));
     check->setGeometry(16, RowTop(k) + 8, 17, 17);
+    check->setAccessibleName(QStringLiteral("Верный ответ %1").arg(k));
     check->setCursor(Qt::PointingHandCursor);
     check->setTristate(false);
     // A click by mouse or by the space key: both change the mark, so both change the stored answer.
@@ -154,6 +163,7 @@ void TForm3::StateChanged() {
       palette.setColor(group, QPalette::Base, colour);
     field->setPalette(palette);
   }
+  for (QRadioButton* radio : radios_) radio->setAutoExclusive(false);
   for (int k = 1; k <= kMaxAnswerLines; ++k) {
     const authoring::MarkState& r = editor_.Radio(k);
     QRadioButton* radio = radios_[static_cast<std::size_t>(k - 1)];
@@ -175,6 +185,7 @@ void TForm3::StateChanged() {
     check->setEnabled(c.enabled);
     check->setVisible(c.visible);
   }
+  for (QRadioButton* radio : radios_) radio->setAutoExclusive(true);
   answerLabel_->setText(Q(editor_.AnswerLabel()));
 }
 

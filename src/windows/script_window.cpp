@@ -20,10 +20,10 @@
 namespace kvizor::windows {
 namespace {
 
-QPlainTextEdit* Memo(QWidget* parent, const char* name, bool courier) {
+QPlainTextEdit* Memo(QWidget* parent, const char* name, const char* spoken, bool courier) {
   auto* memo = new QPlainTextEdit(parent);
   memo->setObjectName(QString::fromLatin1(name));
-  memo->setAccessibleName(QString::fromLatin1(name));
+  memo->setAccessibleName(QString::fromUtf8(spoken));
   memo->setReadOnly(true);
   memo->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -51,23 +51,24 @@ QString Lines(const std::vector<std::string>& lines) {
 }  // namespace
 
 TForm5::TForm5(QWidget* parent, const ScriptTexts& texts) : QWidget(parent), texts_(texts) {
-  // The main window tells its windows apart by their captions; screen readers know it by its name.
+  // The main window tells its windows apart by their captions.
   setObjectName(QStringLiteral("Скрипт"));
-  setAccessibleName(QStringLiteral("TForm5"));
   setWindowTitle(QStringLiteral("Скрипт"));
+  // Docked under the strip it is no window of its own, so a reader takes its name from here.
+  setAccessibleName(windowTitle());
   resize(640, 301);
 
   stack_ = new QStackedWidget(this);
   stack_->setObjectName(QStringLiteral("ClientArea"));
-  memo1_ = Memo(stack_, "Memo1", true);
-  memo3_ = Memo(stack_, "Memo3", false);
-  memo2_ = Memo(stack_, "Memo2", true);
+  // Each text view is heard by the view button that brings it to the front.
+  memo1_ = Memo(stack_, "Memo1", "скрипт для страницы", true);
+  memo3_ = Memo(stack_, "Memo3", "код для сохранения", false);
+  memo2_ = Memo(stack_, "Memo2", "сводные данные", true);
   stack_->addWidget(memo1_);
   stack_->addWidget(memo3_);
   stack_->addWidget(memo2_);
   statusBar_ = new QStatusBar(this);
   statusBar_->setObjectName(QStringLiteral("StatusBar1"));
-  statusBar_->setAccessibleName(QStringLiteral("StatusBar1"));
   statusBar_->setSizeGripEnabled(false);
 
   auto* layout = new QVBoxLayout(this);
@@ -113,7 +114,7 @@ void TForm5::MakeBrowser() {
 
   browser_ = new QWebEngineView(stack_);
   browser_->setObjectName(QStringLiteral("CppWebBrowser1"));
-  browser_->setAccessibleName(QStringLiteral("CppWebBrowser1"));
+  browser_->setAccessibleName(QStringLiteral("Просмотр страницы"));
   auto* page = new QWebEnginePage(profile_, browser_);
   // The pages carry no charset of their own for a file read from disk; they are Windows-1251.
   page->settings()->setDefaultTextEncoding(QStringLiteral("windows-1251"));

@@ -81,7 +81,6 @@ const char* IndicatorName(server::IndicatorPicture picture) {
 QPushButton* Button(QWidget* page, const char* name, const char* caption, QRect place) {
   auto* b = new QPushButton(QString::fromUtf8(caption), page);
   b->setObjectName(QString::fromLatin1(name));
-  b->setAccessibleName(QString::fromLatin1(name));
   b->setGeometry(place);
   return b;
 }
@@ -155,14 +154,12 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   setGeometry(0, 0, page->width(), page->height());
   host_ = new QLabel(page);
   host_->setObjectName(QStringLiteral("Host"));
-  host_->setAccessibleName(QStringLiteral("Host"));
   QFont bold = host_->font();
   bold.setBold(true);
   host_->setFont(bold);
   host_->setGeometry(8, 4, 330, 17);
   namePage_ = new QLabel(page);
   namePage_->setObjectName(QStringLiteral("NamePage"));
-  namePage_->setAccessibleName(QStringLiteral("NamePage"));
   namePage_->setGeometry(8, 22, 330, 17);
 
   auto* memoPanel = new QFrame(page);
@@ -170,7 +167,7 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   memoPanel->setGeometry(8, 41, 330, 58);
   clientMemo_ = new QPlainTextEdit(memoPanel);
   clientMemo_->setObjectName(QStringLiteral("ClientMemo"));
-  clientMemo_->setAccessibleName(QStringLiteral("ClientMemo"));
+  clientMemo_->setAccessibleName(QString::fromUtf8("Подключения учеников"));
   clientMemo_->setReadOnly(true);
   clientMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
   clientMemo_->setGeometry(1, 1, 328, 56);
@@ -181,7 +178,6 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   startStop_ = Button(page, "StartStopServBtn", "Включить", QRect(428, 36, 78, 25));
   collect_ = new QCheckBox(QString::fromUtf8("Собирать результаты"), page);
   collect_->setObjectName(QStringLiteral("CollectResults"));
-  collect_->setAccessibleName(QStringLiteral("CollectResults"));
   collect_->setGeometry(346, 68, 170, 22);
   connect(collect_, &QCheckBox::toggled, this, [this] { FollowCollecting(); });
   // A tool window of the main window: above it, and closed with it.
@@ -189,7 +185,6 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   resultsList_->setWindowFlags(Qt::Tool);
   resultsList_->setWindowTitle(QString::fromUtf8("Результаты"));
   resultsList_->setObjectName(QStringLiteral("ResultsList"));
-  resultsList_->setAccessibleName(QStringLiteral("ResultsList"));
   resultsList_->setRootIsDecorated(false);
   resultsList_->setHeaderLabels({QString::fromUtf8("Ученик"), QString::fromUtf8("Страница"),
                                  QString::fromUtf8("Процент"), QString::fromUtf8("Оценка")});
@@ -200,7 +195,7 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   static_cast<QFrame*>(indicator_)->setFrameShape(QFrame::Panel);
   static_cast<QFrame*>(indicator_)->setFrameShadow(QFrame::Sunken);
   indicator_->setObjectName(QStringLiteral("PanelIndikWeb"));
-  indicator_->setAccessibleName(QStringLiteral("PanelIndikWeb"));
+  indicator_->setAccessibleName(QString::fromUtf8("Состояние сервера"));
   indicator_->setAutoFillBackground(true);
   indicator_->setGeometry(585, 84, 35, 35);
   picture_ = new QLabel(indicator_);

@@ -22,17 +22,18 @@
 #include "windows/color_grid.h"
 #include "windows/grade_header.h"
 #include "windows/picture_convert.h"
+#include "windows/accessible_names.h"
 #include "windows/qt_text.h"
 #include "windows/secondary_windows.h"
 
 namespace kvizor::windows {
 namespace {
 
-// Every control carries its name both as object name (tests find it) and as accessible name.
+// Every control carries its internal name as object name (tests find it); a reader hears its caption or
+// the label beside it instead, and its hint as the description (accessible_names.h).
 template <class W>
 W* Named(W* widget, const char* name) {
   widget->setObjectName(QString::fromLatin1(name));
-  widget->setAccessibleName(QString::fromLatin1(name));
   return widget;
 }
 
@@ -114,8 +115,9 @@ TForm2::TForm2(QWidget* parent, TestDocument& doc, authoring::ProjectController&
     : QWidget(parent), doc_(doc), main_(main), windows_(windows) {
   // The main window tells its windows apart by their captions; screen readers know it by its name.
   setObjectName(QStringLiteral("Настройка"));
-  setAccessibleName(QStringLiteral("TForm2"));
   setWindowTitle(QStringLiteral("Настройка"));
+  // Docked under the strip it is no window of its own, so a reader takes its name from here.
+  setAccessibleName(windowTitle());
   setFont(Font(QStringLiteral("MS Sans Serif"), 8));
   setFixedSize(kWidth, kHeight);
   model_ = std::make_unique<authoring::SettingsModel>(doc, controller, static_cast<authoring::SettingsPeers&>(*this));
@@ -140,6 +142,7 @@ void TForm2::BuildControls() {
   nameProject_->setFont(Font(QStringLiteral("Times New Roman"), 16, true));
   nameProject_->setToolTip(QStringLiteral("Задать имя папки проекта"));
   nameProject_->installEventFilter(this);
+  LabelField(label16, nameProject_);
   connect(nameProject_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (!model_->NameProjectEdited(text.toStdString())) {
       const int caret = nameProject_->cursorPosition();
@@ -179,6 +182,7 @@ void TForm2::BuildControls() {
   colorGrid_ = Named(new ColorGrid(this), "CColorGrid1");
   colorGrid_->setGeometry(328, 16, 208, 32);
   colorGrid_->setToolTip(QStringLiteral("Задать цвет фона"));
+  colorGrid_->setAccessibleName(QStringLiteral("Цвет фона страницы"));
   colorGrid_->setBackgroundEnabled(false);
   connect(colorGrid_, &ColorGrid::clicked, this, [this](int index) {
     model_->CColorGrid1Change(index);
@@ -200,7 +204,6 @@ void TForm2::BuildControls() {
   panel1_->setAutoFillBackground(true);
   panelCaption_ = new QLabel(panel1_);
   panelCaption_->setObjectName(QStringLiteral("Panel1Caption"));
-  panelCaption_->setAccessibleName(QStringLiteral("Panel1"));
   panelCaption_->setGeometry(panel1_->rect());
   panelCaption_->setAlignment(Qt::AlignCenter);
   image1_ = Named(new QLabel(panel1_), "Image1");
@@ -243,6 +246,7 @@ void TForm2::BuildControls() {
   textSection_->setGeometry(96, 184, 441, 32);
   textSection_->setFont(Font(QStringLiteral("Times New Roman"), 16, true));
   textSection_->setToolTip(QStringLiteral("Строка редактирования текста оценок"));
+  LabelField(label4, textSection_);
   connect(textSection_, &QLineEdit::textEdited, this, [this](const QString& text) {
     auto core = Core(text);
     if (!core) {
@@ -273,6 +277,7 @@ void TForm2::BuildControls() {
   header_ = Named(new GradeHeader(this), "HeaderControl1");
   header_->setGeometry(kGradeBarLeft, 240, authoring::kGradeBarWidth, 31);
   header_->setToolTip(QStringLiteral("Панель калибровки достаточного количества ответов"));
+  header_->setAccessibleName(QStringLiteral("Оценки"));
   connect(header_, &GradeHeader::barPressed, this, [this] {
     model_->Grades().MouseDown();
     RenderGrades();
@@ -304,7 +309,7 @@ void TForm2::MakeFolderBrowser(const QRect& place) {
   }
   if (!folderList_) {
     folderList_ = Named(new QTreeView(this), "DirectoryListBox1");
-    folderList_->setAccessibleName(QStringLiteral("folder list"));
+    folderList_->setAccessibleName(QStringLiteral("Папки"));
     folderList_->setModel(folders_);
     folderList_->setHeaderHidden(true);
     for (int column = 1; column < folders_->columnCount(); ++column) folderList_->hideColumn(column);

@@ -123,6 +123,11 @@ TEST_F(MainWindowTest, EachTabShowsItsWindowAndPanels) {
     EXPECT_EQ(model.View().navigatorVisible, r.navigator);
     EXPECT_EQ(model.View().statusPanelVisible, r.status);
     EXPECT_EQ(model.View().serverIndicatorVisible, r.indicator);
+    // A file command's notice is seen on every tab, and then the tab's own rule holds again.
+    model.ShowNotice(Win("Добавлено вопросов: 2."));
+    EXPECT_TRUE(model.View().statusPanelVisible);
+    model.EndNotice();
+    EXPECT_EQ(model.View().statusPanelVisible, r.status);
   }
 }
 

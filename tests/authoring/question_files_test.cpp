@@ -88,5 +88,36 @@ TEST(QuestionFiles, ExportsByTheKindOfTheChosenFile) {
   EXPECT_NE(bytes.find("test.htm"), std::string::npos);
 }
 
+TEST(QuestionFiles, TheChosenExportEntryDecidesFormatAndExtension) {
+  ASSERT_EQ(ExportFormats().size(), 3u);
+  const ExportFormat* gift = &ExportFormats()[0];
+  const ExportFormat* xml = &ExportFormats()[1];
+  const ExportFormat* zip = &ExportFormats()[2];
+  struct Case {
+    std::string typed;
+    std::size_t chosen;
+    std::string path;
+    const ExportFormat* format;
+  };
+  const Case cases[] = {
+      {"/t/bare", 1, "/t/bare.xml", xml},
+      {"/t/bare", 0, "/t/bare.gift", gift},
+      {"/t/Физика 8.класс", 1, "/t/Физика 8.класс.xml", xml},  // a dot in the name is no extension
+      {"/t/q.txt", 0, "/t/q.txt", gift},
+      {"/t/q.GIFT", 0, "/t/q.GIFT", gift},
+      {"/t/q.xml", 0, "/t/q.xml", xml},  // the name the teacher typed says what it is
+      {"/t/q.gift", 1, "/t/q.gift", gift},
+      {"/t/q", 7, "/t/q.gift", gift},
+      {"/t/bare", 2, "/t/bare.zip", zip},
+      {"/t/q.ZIP", 0, "/t/q.ZIP", zip},
+  };
+  for (const Case& c : cases) {
+    const ExportTarget t = ExportTargetFor(c.typed, c.chosen);
+    EXPECT_EQ(t.pathUtf8, c.path) << c.typed;
+    EXPECT_EQ(t.format, c.format) << c.typed;
+  }
+  EXPECT_EQ(Cp1251ToUtf8(ExportDialogFilter()), "Файлы GIFT|*.gift; *.txt|Moodle XML|*.xml|Пакет SCORM 1.2|*.zip");
+}
+
 }  // namespace
 }  // namespace kvizor::authoring

@@ -1,9 +1,13 @@
 // The program object itself: an error that escapes an event handler is shown with its text and the
-// program goes on with the next event.
+// program goes on with the next event; the toolkit's own dialogs speak Russian.
 
 #include <stdexcept>
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
@@ -49,6 +53,19 @@ class ApplicationTest : public QObject {
     });
     QTRY_COMPARE(target.handled, 2);
     QCOMPARE(shown, QStringLiteral("file index.htm: disk full"));
+  }
+
+  void standardDialogsSpeakRussian() {
+    // The session's language must not matter: the test environment runs with LANG=C.
+    QFileDialog dialog(nullptr, QString::fromUtf8("Открыть"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    QVERIFY(buttons);
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("Отмена"));
+    QStringList labels;
+    for (QLabel* l : dialog.findChildren<QLabel*>()) labels << l->text();
+    QVERIFY2(!labels.contains(QStringLiteral("Look in:")), qPrintable(labels.join(QLatin1Char('|'))));
   }
 };
 

@@ -1,6 +1,7 @@
 // "Импорт…" and "Экспорт…" in the real window: a file chosen in the dialog, its questions in the test
 // and on the navigator, one Ctrl+Z taking them away again, and the exported file re-read.
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -75,6 +76,9 @@ class ImportMenuTest : public QObject {
     import->trigger();
     QVERIFY(summary.startsWith(QString::fromUtf8("Добавлено вопросов: 2.")));
     QVERIFY(summary.contains(QString::fromUtf8("«C»")));
+    auto* status = app.Window().findChild<QLabel*>(QStringLiteral("Label1"));
+    QVERIFY(status && status->isVisible());
+    QCOMPARE(status->text(), QString::fromUtf8("Добавлено вопросов: 2."));
     TestDocument& doc = app.Document();
     QCOMPARE(doc.VoprMax, 2);
     QCOMPARE(QString::fromStdString(Cp1251ToUtf8(doc.Questions[1].VoprNomPravOtv)), QString::fromUtf8("строка"));
@@ -109,6 +113,83 @@ class ImportMenuTest : public QObject {
     QVERIFY(package.ok());
     QCOMPARE(QByteArray::fromStdString(package.value().substr(0, 4)), QByteArray("PK\x03\x04"));
     QVERIFY(package.value().find("imsmanifest.xml") != std::string::npos);
+  }
+
+  // The entry chosen in the dialog decides the format, and a bare name gets that format's extension; the
+  // filters read as names with plain patterns, and the status line names the file written.
+  void exportFollowsTheChosenFilter() {
+    QTemporaryDir scratch;
+    const FontCatalog fonts;
+    Application app(testing::TestStartOptions(scratch, &fonts));
+    app.Window().show();
+    TestDocument& doc = app.Document();
+    doc.Questions[0].Lines[0].Text = Win("Два плюс два? ");
+    doc.Questions[0].Lines[0].Pictures.assign(doc.Questions[0].Lines[0].Text.size());
+    auto* exportAction = app.Window().findChild<QAction*>(QStringLiteral("MenuExport"));
+
+    struct Case {
+      const char* filter;
+      const char* typed;
+      const char* written;
+      const char* mark;  // what the written file must hold
+    };
+    const Case cases[] = {
+        {"Moodle XML (*.xml)", "bare", "bare.xml", "<quiz>"},
+        {"Файлы GIFT (*.gift *.txt)", "plain", "plain.gift", "// KVIZOR:"},
+        {"Файлы GIFT (*.gift *.txt)", "kept.txt", "kept.txt", "// KVIZOR:"},
+        {"Файлы GIFT (*.gift *.txt)", "named.XML", "named.XML", "<quiz>"},
+    };
+    for (const Case& c : cases) {
+      QStringList offered;
+      const QString typed = scratch.filePath(QString::fromUtf8(c.typed));
+      const QString filter = QString::fromUtf8(c.filter);
+      QTimer::singleShot(0, [&] {
+        std::function<void()> pick = [&] {
+          auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+          if (!dialog) return QTimer::singleShot(10, pick);
+          offered = dialog->nameFilters();
+          dialog->selectNameFilter(filter);
+          dialog->selectFile(typed);
+          static_cast<QDialog*>(dialog)->accept();
+        };
+        pick();
+      });
+      exportAction->trigger();
+      QVERIFY2(offered.contains(filter), qPrintable(offered.join(QStringLiteral(" | "))));
+      auto text = ReadWholeFile(scratch.filePath(QString::fromUtf8(c.written)).toStdString());
+      QVERIFY2(text.ok(), c.written);
+      QVERIFY2(text.value().find(c.mark) != std::string::npos, c.written);
+      auto* status = app.Window().findChild<QLabel*>(QStringLiteral("Label1"));
+      QVERIFY(status->isVisible());
+      QVERIFY2(status->text().contains(QString::fromUtf8(c.written)), qPrintable(status->text()));
+    }
+    QVERIFY(!QFileInfo::exists(scratch.filePath(QStringLiteral("bare.gift"))));
+
+    // The dialog asked about "bare", not about the "bare.xml" the extension makes of it: the program asks,
+    // and "Нет" leaves the file as it was.
+    const QString bareXml = scratch.filePath(QStringLiteral("bare.xml"));
+    std::ofstream(bareXml.toStdString(), std::ios::binary) << "kept";
+    QString asked;
+    QTimer::singleShot(0, [&] {
+      std::function<void()> pick = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return QTimer::singleShot(10, pick);
+        dialog->selectNameFilter(QStringLiteral("Moodle XML (*.xml)"));
+        dialog->selectFile(scratch.filePath(QStringLiteral("bare")));
+        std::function<void()> answer = [&] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (!box) return QTimer::singleShot(10, answer);
+          asked = box->text();
+          box->findChild<QAbstractButton*>(QStringLiteral("No"))->click();
+        };
+        QTimer::singleShot(0, answer);
+        static_cast<QDialog*>(dialog)->accept();
+      };
+      pick();
+    });
+    exportAction->trigger();
+    QCOMPARE(asked, QString::fromUtf8("Файл «bare.xml» уже есть. Заменить его?"));
+    QCOMPARE(QString::fromStdString(ReadWholeFile(bareXml.toStdString()).value()), QStringLiteral("kept"));
   }
 };
 

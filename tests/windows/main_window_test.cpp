@@ -8,7 +8,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -140,19 +142,28 @@ class MainWindowTest : public QObject {
 };
 
 void MainWindowTest::dialogFiltersMatchAnyCase() {
+  // The filters read as names with plain patterns, and the program's dialog still lists files whose
+  // extension another machine wrote in capitals.
   const QStringList filters = QtNameFilters(kvizor::OpenDialogFilter());
-  QCOMPARE(filters.size(), 2);
-  QVERIFY(filters[0].startsWith(U("Текст скрипта (*.qtx) (")));
-  auto matches = [](const QString& filter, const QString& name) {
-    const QString patterns = filter.section(QLatin1Char('('), -1).chopped(1);
-    for (const QString& p : patterns.split(QLatin1Char(' ')))
-      if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(name).hasMatch()) return true;
-    return false;
+  QCOMPARE(filters, QStringList({U("Текст скрипта (*.qtx)"), U("HTML-страница (*.htm *.html)")}));
+  QCOMPARE(QtNameFilters(authoring::SaveDialogFilter()), QStringList(U("файлы *.QTX (*.qtx)")));
+  QTemporaryDir folder;
+  for (const char* name : {"Test2.qtx", "TEST3.QTX", "t.Qtx", "a.htm", "b.HTML"})
+    std::ofstream(folder.filePath(QString::fromLatin1(name)).toStdString()) << "x";
+  QFileDialog dialog(nullptr, QString(), folder.path(), filters.join(QStringLiteral(";;")));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.show();
+  auto listed = [&] {
+    QStringList names;
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    for (int row = 0; view && row < view->model()->rowCount(view->rootIndex()); ++row)
+      names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+    names.sort();
+    return names;
   };
-  for (const char* name : {"Test2.qtx", "TEST2.QTX", "t.Qtx"}) QVERIFY(matches(filters[0], QString::fromLatin1(name)));
-  QVERIFY(!matches(filters[0], QStringLiteral("Test2.htm")));
-  for (const char* name : {"a.htm", "b.HTML", "c.Htm"}) QVERIFY(matches(filters[1], QString::fromLatin1(name)));
-  QVERIFY(matches(QtNameFilters(authoring::SaveDialogFilter())[0], QStringLiteral("x.qtx")));
+  QTRY_COMPARE(listed(), QStringList({QStringLiteral("TEST3.QTX"), QStringLiteral("Test2.qtx"), QStringLiteral("t.Qtx")}));
+  dialog.selectNameFilter(filters[1]);
+  QTRY_COMPARE(listed(), QStringList({QStringLiteral("a.htm"), QStringLiteral("b.HTML")}));
 }
 
 void MainWindowTest::startsOnSettingsWithQuestionOnePending() {

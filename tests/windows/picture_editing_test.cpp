@@ -1,5 +1,6 @@
 // The picture editor, the picture buttons and the format controls driven through their real widgets.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -148,14 +149,35 @@ class PictureEditingTest : public QObject {
     QVERIFY(editing->editorWindow()->view()->width() >= editing->editor().ClientWidth());
   }
 
-  void accessibleNamesAreTheControlNames() {
-    for (const char* name : {"Shrift", "Nachert", "Vyravniv", "Razmer", "UpDown2", "ColorShrift", "CheckBox0", "N10", "N11"}) {
-      auto* w = editing->formatControls()->findChild<QWidget*>(name);
-      QVERIFY2(w && w->accessibleName() == name, name);
+  // A reader hears what the teacher sees (the three drop-downs by what they choose, not by their entry);
+  // the internal names stay for finding the controls.
+  void controlsAreHeardByTheirCaptions() {
+    const std::pair<const char*, const char*> heard[] = {
+        {"Shrift", "Шрифт"},           {"Nachert", "Начертание"},     {"Vyravniv", "Выравнивание"},
+        {"Razmer", "Размер шрифта"},   {"ColorShrift", "Цвет шрифта"}, {"CheckBox0", "Формат по образцу"},
+        {"N10", "Русский шрифт"},      {"N11", "Казахский шрифт"},
+    };
+    auto* nachert = editing->formatControls()->findChild<QComboBox*>(QStringLiteral("Nachert"));
+    QVERIFY(nachert);
+    const int shownStyle = nachert->currentIndex();
+    nachert->setCurrentIndex(3);
+    for (const auto& [object, name] : heard) {
+      auto* w = editing->formatControls()->findChild<QWidget*>(QString::fromLatin1(object));
+      QVERIFY2(w, object);
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+      QVERIFY2(a, object);
+      QCOMPARE(a->text(QAccessible::Name), QString::fromUtf8(name));
+      QCOMPARE(a->text(QAccessible::Description), w->toolTip());
     }
-    for (const char* name : {"OpenImageBmp", "InsertImageBmp", "RestoreImageBmp", "DeleteImageBmp", "ScrollBox1"}) {
-      auto* w = editing->pictureButtons()->findChild<QWidget*>(name);
-      QVERIFY2(w && w->accessibleName() == name, name);
+    QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(nachert);
+    QCOMPARE(combo->role(), QAccessible::ComboBox);
+    QCOMPARE(combo->text(QAccessible::Value), QString::fromUtf8("Полужирный Курсив"));
+    nachert->setCurrentIndex(shownStyle);
+    QVERIFY(QAccessible::queryAccessibleInterface(editing->formatControls()->razmer())->state().readOnly);
+    for (const char* object : {"OpenImageBmp", "InsertImageBmp", "RestoreImageBmp", "DeleteImageBmp"}) {
+      auto* b = editing->pictureButtons()->findChild<QPushButton*>(QString::fromLatin1(object));
+      QVERIFY2(b, object);
+      QCOMPARE(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name), b->text());
     }
   }
 
@@ -219,7 +241,7 @@ class PictureEditingTest : public QObject {
     QVERIFY(editing->editor().MarkersShown());
     auto* marker = View()->findChild<QWidget*>(QStringLiteral("PanelUVMarker"));
     QVERIFY(marker && marker->isVisible());
-    QCOMPARE(marker->accessibleName(), QStringLiteral("PanelUVMarker"));
+    QCOMPARE(marker->accessibleName(), QString::fromUtf8("Маркер размера рисунка"));
     QCOMPARE(marker->pos(), QPoint(editing->editor().Markers()[4].left, editing->editor().Markers()[4].top));
     QTest::mousePress(marker, Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseMove(marker, QPoint(12, 12));

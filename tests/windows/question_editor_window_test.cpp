@@ -93,7 +93,8 @@ class QuestionEditorWindowTest : public QObject {
   void controlsStandWhereTheyBelongUnderTheirNames() {
     QCOMPARE(window->size(), QSize(632, 282));
     QCOMPARE(window->windowTitle(), QStringLiteral("Данные"));
-    QCOMPARE(window->Field(0)->accessibleName(), QStringLiteral("V0E0"));
+    QCOMPARE(window->Field(0)->objectName(), QStringLiteral("V0E0"));
+    QCOMPARE(window->Field(0)->accessibleName(), QString::fromUtf8("Строка вопроса"));
     QCOMPARE(window->Field(5)->objectName(), QStringLiteral("V0E5"));
     QCOMPARE(window->Field(0)->geometry(), QRect(10, 24, 615, 33));
     QCOMPARE(window->Field(3)->geometry(), QRect(45, 160, 580, 33));
@@ -101,7 +102,7 @@ class QuestionEditorWindowTest : public QObject {
     QVERIFY(!window->Field(1)->isEnabled());
     QCOMPARE(window->Button(2)->geometry(), QRect(8, 120, 33, 33));
     QCOMPARE(window->Radio(5)->geometry(), QRect(16, 248, 17, 17));
-    QCOMPARE(window->Check(1)->accessibleName(), QStringLiteral("CheckBox1"));
+    QCOMPARE(window->Check(1)->objectName(), QStringLiteral("CheckBox1"));
     QVERIFY(window->Radio(1)->isVisible());
     QVERIFY(!window->Check(1)->isVisible());
     QVERIFY(window->findChild<QLabel*>(QStringLiteral("Label12")));
