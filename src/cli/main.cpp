@@ -26,6 +26,7 @@ constexpr Verb kVerbs[] = {
     {"import", "import FILE [--format gift|aiken|moodle-xml] [--into PROJECT.qtx] --out PROJECT.qtx",
      kvizor::cli::RunImport},
     {"export", "export PROJECT.qtx --format gift|moodle-xml --out FILE", kvizor::cli::RunExport},
+    {"report", "report RESULTS.csv --out REPORT.html [--page NAME]", kvizor::cli::RunReport},
 };
 
 void PrintHelp(std::FILE* out) {

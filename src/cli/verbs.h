@@ -21,6 +21,7 @@ int RunGenerate(const Args& args);
 int RunServe(const Args& args);
 int RunImport(const Args& args);
 int RunExport(const Args& args);
+int RunReport(const Args& args);
 
 // Prints "usage: kvizor-cli <line>" to stderr and returns kExitUsage.
 int Usage(const std::string& line);

@@ -57,12 +57,25 @@ const std::string& JournalHeader();
 std::string JournalLine(const PupilResult& r, std::string_view clientAddress, std::string_view clientHost,
                         std::time_t receivedAt);
 
-// A row read back from a journal, for the teacher's list.
+// A row read back from a journal, for the teacher's list. Texts as the journal holds them, except that
+// the apostrophe put before a leading "=", "+", "-" or "@" is gone again.
 struct JournalRow {
   std::string receivedAt, pupil, page, percent, grade;
+  // The rest of what the class report needs; "wrong" is the list of question numbers, space-separated.
+  std::string right, questions, seconds, wrong;
 };
 // Reads the rows of a journal file back (a torn last line is skipped); empty when there is no file.
 std::vector<JournalRow> ReadJournal(const std::string& path);
+
+// A journal's text read whole: whether its first line is a journal's header, and the lines that are not
+// whole rows (a torn last line, a line of the wrong shape), which are left out of `rows`.
+struct JournalContents {
+  bool isJournal = false;
+  std::vector<JournalRow> rows;
+  std::size_t damagedLines = 0;
+};
+// The columns are found by their names in the header, so a journal with a column more still reads.
+JournalContents ParseJournal(std::string_view text);
 
 // Appends results to one file. Each line goes out in one write and is flushed to disk before Append
 // returns, so a killed server leaves every line it confirmed whole; earlier lines are never rewritten.
