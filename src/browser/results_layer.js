@@ -20,8 +20,10 @@
     try { console.warn(TAG, ...parts); } catch (e) { /* no console */ }
   }
 
+  // At a folder's own address only the server knows which page it gave: "/" asks it to name its page.
   function pageName() {
-    const last = root.location.pathname.split('/').pop() || 'index.htm';
+    const last = root.location.pathname.split('/').pop();
+    if (!last) return '/';
     try { return decodeURIComponent(last); } catch (e) { return last; }
   }
 
@@ -156,21 +158,76 @@
 
   // ---------------------------------------------------------------- the single-page tests
 
+  // "Принять" scores question by question, one line each: "if <the question is right> then A = A + 1".
+  // The IE5 layer takes that handler out of the page as the page arrives; the removal's record still
+  // holds the text.
+  let scoringText = null;
+  const isScoringButton = (e) => e && e.nodeType === 1 && e.getAttribute('name') === 'B1' && e.value === 'Принять';
+  function keepScoringText() {
+    const keeper = new MutationObserver((records) => {
+      for (const r of records) {
+        if (r.oldValue && isScoringButton(r.target)) {
+          scoringText = r.oldValue;
+          keeper.disconnect();
+        }
+      }
+    });
+    keeper.observe(doc, { subtree: true, attributes: true, attributeFilter: ['onclick'], attributeOldValue: true });
+  }
+  const vbGlobal = (name) => root.kvizorVBGlobal(name);
+  const boxChecked = (name) => { const box = doc.getElementsByName(name)[0]; return !!(box && box.checked); };
+  // Whether one scoring line's question was answered right, judged as the page judges it; undefined for a
+  // line of another shape than the three the pages write.
+  function rightByLine(condition) {
+    let m = /^R(\d+)\s*=\s*1$/i.exec(condition);
+    if (m) return number(vbGlobal('R' + m[1])) === 1;
+    if (/^T\d+\.Value\s*=/i.test(condition)) {
+      const accepted = [...condition.matchAll(/T(\d+)\.Value\s*=\s*"((?:[^"]|"")*)"/gi)];
+      const box = accepted.length && doc.getElementById('T' + accepted[0][1]);
+      if (!box) return undefined;
+      return accepted.some((a) => String(box.value) === a[2].replace(/""/g, '"'));
+    }
+    m = /^\((.*)\)$/.exec(condition);
+    if (m) {
+      const states = [...m[1].matchAll(/C(\d+)C(\d+)\.Checked\s*=\s*(true|false|-1|1|0)/gi)];
+      if (!states.length) return undefined;
+      return states.every((s) => boxChecked(`C${s[1]}C${s[2]}`) === !/^(false|0)$/i.test(s[3]));
+    }
+    return undefined;
+  }
+  // The numbers of the questions answered wrong, or undefined when the handler cannot be read that way or
+  // its count of right answers differs from the page's own: better nothing than a wrong list.
+  function wrongOfSinglePage(right, questions) {
+    if (!scoringText) return undefined;
+    const lines = scoringText.split(/\r?\n/).map((l) => /^\s*if\s+(.*?)\s+then\s+A\s*=\s*A\s*\+\s*1\s*$/i.exec(l))
+      .filter(Boolean);
+    if (lines.length !== questions) return undefined;
+    const wrong = [];
+    for (const [i, line] of lines.entries()) {
+      const ok = rightByLine(line[1].trim());
+      if (ok === undefined) return undefined;
+      if (!ok) wrong.push(i + 1);
+    }
+    return questions - wrong.length === right ? wrong.join(',') : undefined;
+  }
+
   // "Принять" scores once (its counter K reaches 1); the score is in the script's A, N and Pro.
   function afterAccept(event) {
     const t = event.target;
     if (!t || t.tagName !== 'INPUT' || t.value !== 'Принять' || typeof root.kvizorVBGlobal !== 'function') return;
     if (number(root.kvizorVBGlobal('K')) !== 1) return;
     const label = doc.getElementById('Label1');
+    const right = number(root.kvizorVBGlobal('A'));
+    const questions = number(root.kvizorVBGlobal('N'));
     send({
-      right: number(root.kvizorVBGlobal('A')), questions: number(root.kvizorVBGlobal('N')),
-      percent: Math.round(number(root.kvizorVBGlobal('Pro'))), grade: label ? label.textContent.trim() : '',
-      seconds: seconds(),
+      right, questions, percent: Math.round(number(root.kvizorVBGlobal('Pro'))),
+      grade: label ? label.textContent.trim() : '', seconds: seconds(), wrong: wrongOfSinglePage(right, questions),
     });
   }
 
   // ---------------------------------------------------------------- start
 
+  keepScoringText();
   doc.addEventListener('click', beforeNext, true);
   doc.addEventListener('click', (event) => { afterNext(event); afterAccept(event); }, false);
   const start = () => askName();
