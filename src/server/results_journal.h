@@ -50,6 +50,9 @@ std::optional<PupilResult> ParseResultBody(std::string_view body);
 // otherwise take the text for a formula ("=", "+", "-", "@").
 std::string CsvCell(std::string_view utf8);
 
+// A time as the journal writes it: local time, ISO 8601 with the offset ("2027-01-02T10:00:00+03:00").
+std::string LocalIsoTime(std::time_t t);
+
 // The journal's header row (no line break), in the column order of every line.
 const std::string& JournalHeader();
 
