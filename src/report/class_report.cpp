@@ -250,12 +250,14 @@ ProjectLookup ProjectBesideJournal(const std::string& journalPath) {
   };
 }
 
-Result<ClassReport> ReportOnJournalFile(const std::string& journalPath, const std::string& page) {
+Result<ClassReport> ReportOnJournalFile(const std::string& journalPath, const std::string& page,
+                                        const ProjectLookup& project) {
   // A journal of a whole school year is a few megabytes; anything far past that is no journal.
   constexpr std::size_t kMaxJournalBytes = std::size_t(256) << 20;
   Result<std::string> text = ReadWholeFile(journalPath, kMaxJournalBytes);
   if (!text) return text.error();
-  Result<ClassReport> report = BuildClassReport(text.value(), page, ProjectBesideJournal(journalPath));
+  Result<ClassReport> report =
+      BuildClassReport(text.value(), page, project ? project : ProjectBesideJournal(journalPath));
   if (!report) return Failure{journalPath, report.error().reason};
   return report;
 }

@@ -71,8 +71,11 @@ Result<ClassReport> BuildClassReport(std::string_view journalText, const std::st
 // pictures left out; the lookup never leaves that folder.
 ProjectLookup ProjectBesideJournal(const std::string& journalPath);
 
-// The report on a journal file; fails for a file that cannot be read or is not a journal.
-Result<ClassReport> ReportOnJournalFile(const std::string& journalPath, const std::string& page);
+// The report on a journal file; fails for a file that cannot be read or is not a journal. Questions are
+// named through `project`, ProjectBesideJournal when it is empty; a caller that reports again and again
+// keeps one lookup, which reads a project only when its file has changed.
+Result<ClassReport> ReportOnJournalFile(const std::string& journalPath, const std::string& page,
+                                        const ProjectLookup& project = {});
 
 // The first words of a question line (Windows-1251), at most a short line's worth, in UTF-8.
 std::string QuestionTitle(std::string_view questionLineCp1251);

@@ -70,6 +70,7 @@ QWebEngineView* ReportWindow::View() {
 }
 
 void ReportWindow::ShowJournal(const std::string& journalPath) {
+  if (journalPath != journal_) project_ = report::ProjectBesideJournal(journalPath);
   journal_ = journalPath;
   Make();
   show();
@@ -82,7 +83,7 @@ void ReportWindow::JournalGrew() {
 }
 
 void ReportWindow::Make() {
-  Result<report::ClassReport> made = report::ReportOnJournalFile(journal_, "");
+  Result<report::ClassReport> made = report::ReportOnJournalFile(journal_, "", project_);
   if (!made) {
     problem_->setText(QString::fromUtf8("Извините, отчёт не составлен: ") + U(made.error().Describe()));
     return;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "report/class_report.h"
 #include "server/results_board.h"
 
 class QLabel;
@@ -42,6 +43,7 @@ class ReportWindow : public QWidget {
  private:
   void Make();
   std::string journal_;
+  report::ProjectLookup project_;  // kept, so that the project is read again only when it changes
   std::string html_;
   QWebEngineView* view_ = nullptr;
   QPushButton* save_ = nullptr;
