@@ -39,6 +39,25 @@ void PrintHelp(std::FILE* out) {
 
 namespace kvizor::cli {
 
+bool ParseFileAndOptions(const Args& args, std::string& file,
+                         std::initializer_list<std::pair<const char*, std::string*>> options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!a.empty() && a[0] == '-') {
+      std::string* target = nullptr;
+      for (const auto& [name, value] : options)
+        if (a == name) target = value;
+      if (!target || ++i >= args.size() || args[i].empty()) return false;
+      *target = args[i];
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      return false;
+    }
+  }
+  return !file.empty();
+}
+
 int Usage(const std::string& line) {
   std::fprintf(stderr, "usage: kvizor-cli %s\n", line.c_str());
   return kExitUsage;

@@ -15,26 +15,8 @@ constexpr const char* kReportUsage = "report RESULTS.csv --out REPORT.html [--pa
 
 int RunReport(const Args& args) {
   std::string journal, out, page;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& target) {
-      if (++i >= args.size() || args[i].empty()) return false;
-      target = args[i];
-      return true;
-    };
-    if (a == "--out") {
-      if (!value(out)) return Usage(kReportUsage);
-    } else if (a == "--page") {
-      if (!value(page)) return Usage(kReportUsage);
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage(kReportUsage);
-    } else if (journal.empty()) {
-      journal = a;
-    } else {
-      return Usage(kReportUsage);
-    }
-  }
-  if (journal.empty() || out.empty()) return Usage(kReportUsage);
+  if (!ParseFileAndOptions(args, journal, {{"--out", &out}, {"--page", &page}})) return Usage(kReportUsage);
+  if (out.empty()) return Usage(kReportUsage);
 
   Result<report::ClassReport> made = report::ReportOnJournalFile(journal, page);
   if (!made) {

@@ -37,17 +37,7 @@ using authoring::MainTab;
 
 namespace {
 
-int Post(int port, const QByteArray& body) {
-  QTcpSocket client;
-  client.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-  if (!client.waitForConnected(5000)) return 0;
-  client.write("POST /.kvizor/result HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-               QByteArray::number(body.size()) + "\r\n\r\n" + body);
-  QByteArray reply;
-  while (client.state() == QAbstractSocket::ConnectedState && client.waitForReadyRead(3000)) reply += client.readAll();
-  reply += client.readAll();
-  return reply.mid(9, 3).toInt();
-}
+int Post(int port, const QByteArray& body) { return AskServer(port, ResultPost(body)).mid(9, 3).toInt(); }
 
 QByteArray ResultBody(const char* pupil, int right, const char* wrong) {
   return "page=Test.htm&pupil=" + QByteArray(pupil).toPercentEncoding() + "&right=" + QByteArray::number(right) +
