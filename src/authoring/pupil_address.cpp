@@ -132,6 +132,8 @@ PupilAddressLayout LayOutPupilAddress(const PupilAddressState& state, int width,
   PupilAddressLayout l;
   l.title = Win("Адрес для учеников");
   const int margin = std::max(12, std::min(width, height) / 30);
+  l.hint = Win("Двойной щелчок или F11 — во весь экран, Esc — обратно");
+  l.hintBox = {margin, height - margin - 20, std::max(0, width / 2), 20};
   if (!state.listening) {
     l.note = Win("Сервер выключен: включите его на вкладке «Сервер».");
     return l;

@@ -59,6 +59,8 @@ struct PupilAddressLayout {
   Box qrBox;                    // a square; empty when there is no code
   std::optional<QrGrid> qr;
   std::string note;             // when there is nothing to show, why
+  std::string hint;             // how to show it on the whole screen, in small type at the bottom
+  Box hintBox;
 };
 
 struct PupilAddressState {

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -55,10 +56,40 @@ void PupilAddressWindow::mousePressEvent(QMouseEvent* event) {
   }
 }
 
+void PupilAddressWindow::mouseDoubleClickEvent(QMouseEvent*) { ToggleFullScreen(); }
+
+void PupilAddressWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F11) {
+    ToggleFullScreen();
+  } else if (event->key() == Qt::Key_Escape) {
+    if (isFullScreen()) {
+      showNormal();
+    } else {
+      close();
+    }
+  } else {
+    QWidget::keyPressEvent(event);
+  }
+}
+
+void PupilAddressWindow::ToggleFullScreen() {
+  if (isFullScreen()) {
+    showNormal();
+  } else {
+    showFullScreen();
+  }
+}
+
 void PupilAddressWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::TextAntialiasing);
   const auto& l = layout_;
+  if (!isFullScreen() && l.hintBox.width > 0) {
+    p.setPen(QColor(110, 110, 110));
+    p.drawText(QRect(l.hintBox.x, l.hintBox.y, l.hintBox.width, l.hintBox.height), Qt::AlignLeft | Qt::AlignVCenter,
+               Q(l.hint));
+    p.setPen(Qt::black);
+  }
   if (!l.note.empty()) {
     QFont f = font();
     f.setPointSize(std::max(14, height() / 22));

@@ -24,9 +24,12 @@ class PupilAddressWindow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Refresh();
+  void ToggleFullScreen();
   std::function<authoring::PupilAddressState()> stateOf_;
   authoring::PupilAddressState state_;
   authoring::PupilAddressLayout layout_;

@@ -1,10 +1,12 @@
 #include "windows/results_window.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -43,9 +45,20 @@ ReportWindow::ReportWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window
   save_->setObjectName(QStringLiteral("SaveReport"));
   save_->setAccessibleDescription(QString::fromUtf8("Сохранить отчёт в файл, который открывается в любом браузере и печатается"));
   connect(save_, &QPushButton::clicked, this, [this] { SaveAs(); });
+  auto* pagesLabel = new QLabel(QString::fromUtf8("Страница:"), this);
+  pages_ = new QComboBox(this);
+  pages_->setObjectName(QStringLiteral("ReportPage"));
+  pages_->setAccessibleName(QString::fromUtf8("Страница"));
+  pages_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  pagesLabel->setBuddy(pages_);
+  connect(pages_, &QComboBox::activated, this, [this](int index) {
+    ChoosePage(pages_->itemData(index).toString().toStdString());
+  });
   problem_ = new QLabel(this);
   problem_->setObjectName(QStringLiteral("ReportProblem"));
   problem_->setWordWrap(true);
+  bar->addWidget(pagesLabel);
+  bar->addWidget(pages_);
   bar->addWidget(save_);
   bar->addWidget(problem_, 1);
   layout->addLayout(bar);
@@ -70,7 +83,10 @@ QWebEngineView* ReportWindow::View() {
 }
 
 void ReportWindow::ShowJournal(const std::string& journalPath) {
-  if (journalPath != journal_) project_ = report::ProjectBesideJournal(journalPath);
+  if (journalPath != journal_) {
+    project_ = report::ProjectBesideJournal(journalPath);
+    page_.clear();
+  }
   journal_ = journalPath;
   Make();
   show();
@@ -83,12 +99,21 @@ void ReportWindow::JournalGrew() {
 }
 
 void ReportWindow::Make() {
-  Result<report::ClassReport> made = report::ReportOnJournalFile(journal_, "", project_);
+  Result<report::ClassReport> made = report::ReportOnJournalFile(journal_, page_, project_);
   if (!made) {
     problem_->setText(QString::fromUtf8("Извините, отчёт не составлен: ") + U(made.error().Describe()));
     return;
   }
   problem_->clear();
+  {
+    // The journal's pages, the one reported on first; the list follows the journal as it grows.
+    const QSignalBlocker quiet(pages_);
+    pages_->clear();
+    if (!made.value().page.empty()) pages_->addItem(U(made.value().page), U(made.value().page));
+    for (const report::PageCount& p : made.value().otherPages) pages_->addItem(U(p.page), U(p.page));
+    pages_->setCurrentIndex(0);
+    pages_->setEnabled(pages_->count() > 1);
+  }
   html_ = report::ReportHtml(made.value(), SplitPath(journal_).second);
   const std::string page = JoinPath(scratch_.path().toStdString(), "report.html");
   if (Status s = WriteFileAtomically(page, html_)) {
@@ -96,6 +121,11 @@ void ReportWindow::Make() {
     return;
   }
   View()->load(QUrl::fromLocalFile(U(page)));
+}
+
+void ReportWindow::ChoosePage(const std::string& page) {
+  page_ = page;
+  Make();
 }
 
 void ReportWindow::SaveAs() {

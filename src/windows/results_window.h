@@ -13,6 +13,7 @@
 #include "report/class_report.h"
 #include "server/results_board.h"
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -35,6 +36,8 @@ class ReportWindow : public QWidget {
   void JournalGrew();
   void SaveAs();
   const std::string& Html() const { return html_; }
+  // Another page of the journal (UTF-8 name), as the page list chooses it.
+  void ChoosePage(const std::string& page);
   QWebEngineView* View();  // made on first use
 
  signals:
@@ -43,10 +46,12 @@ class ReportWindow : public QWidget {
  private:
   void Make();
   std::string journal_;
+  std::string page_;  // the page asked for; empty for the page with the most results
   report::ProjectLookup project_;  // kept, so that the project is read again only when it changes
   std::string html_;
   QWebEngineView* view_ = nullptr;
   QPushButton* save_ = nullptr;
+  QComboBox* pages_ = nullptr;
   QLabel* problem_ = nullptr;
   QTimer* later_ = nullptr;
   QTemporaryDir scratch_;  // the page the view loads: too large for setHtml with a big class

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -120,6 +121,20 @@ class ResultsReportTest : public QObject {
     QVERIFY(shown.wait(10000));
     QVERIFY(report->Html().find("id=\"results-count\" data-value=\"3\"") != std::string::npos);
     QTRY_VERIFY_WITH_TIMEOUT(PlainText(report->View()->page()).contains(QString::fromUtf8("Вера")), 5000);
+
+    // A second page in the journal: listed, and chosen in the list it has the report.
+    shown.clear();
+    QCOMPARE(Post(port, ResultBody("Гриша", 1, "1,2,3").replace("page=Test.htm", "page=Other.htm")), 204);
+    QVERIFY(shown.wait(10000));
+    auto* pages = Find<QComboBox>(report, "ReportPage");
+    QCOMPARE(pages->count(), 2);
+    QCOMPARE(pages->itemText(0), QStringLiteral("Test.htm"));
+    shown.clear();
+    emit pages->activated(1);
+    QVERIFY(shown.wait(10000));
+    QVERIFY(report->Html().find("«Other.htm»") != std::string::npos);
+    QVERIFY(report->Html().find("id=\"results-count\" data-value=\"1\"") != std::string::npos);
+    QCOMPARE(pages->currentText(), QStringLiteral("Other.htm"));
 
     const std::string saved = scratch_.path().toStdString() + "/класс 8б";
     std::string suggested;
