@@ -151,6 +151,35 @@ describe('single-page tests name their wrong questions', () => {
   });
 });
 
+// A pupil who opens the folder's own address gets the server's main page, and the journal names it.
+describe('a page taken at the folder address', () => {
+  let work, journal, server;
+  const target = PAGES[2];
+  before(async () => {
+    work = fs.mkdtempSync(path.join(os.tmpdir(), 'kvizor-folder-'));
+    journal = path.join(work, 'results.csv');
+    server = await cliServer(generatedFolder(), { layer: true, journal, document: target.file });
+  });
+  after(async () => { if (server) await server.close(); fs.rmSync(work, { recursive: true, force: true }); });
+
+  test(`${target.file} at /`, async () => {
+    const { page, seen, close } = await open(server.url);
+    try {
+      await page.locator('#kvizor-pupil').fill('Дима');
+      await page.click('#kvizor-name-form input[value="Начать"]');
+      await vbs.take(target.test, page, PLANS);
+      await page.waitForFunction(() => {
+        const line = document.getElementById('kvizor-result-status');
+        return line && line.textContent === 'Учитель получил ваш результат.';
+      });
+      assert.deepStrictEqual(seen.errors, []);
+    } finally { await close(); }
+    const row = journalRows(journal).find((r) => r[1] === 'Дима');
+    assert.ok(row);
+    assert.strictEqual(row[2], target.file);
+  });
+});
+
 describe('kvizor-cli serve without a journal', () => {
   let server;
   before(async () => { server = await cliServer(generatedFolder(), { layer: true }); });
