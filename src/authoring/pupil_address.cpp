@@ -156,7 +156,8 @@ PupilAddressLayout LayOutPupilAddress(const PupilAddressState& state, int width,
   const int textWidth = std::max(0, (l.qrBox.width ? l.qrBox.x - margin : width - margin) - left);
   const int promptHeight = height / 8;
   const int rows = static_cast<int>(l.urls.size());
-  const int rowHeight = std::max(1, std::min((height - 2 * margin - promptHeight) / rows, height / 3));
+  const int rowHeight =
+      std::max(1, std::min((height - 2 * margin - promptHeight - l.hintBox.height) / rows, height / 3));
   std::size_t longest = 1;
   for (const std::string& u : l.urls) longest = std::max(longest, CodePoints(u));
   // Points from pixels at 96 dpi (3/4), as large as the row and the longest address allow.

@@ -24,11 +24,17 @@ PupilAddressWindow::PupilAddressWindow(QWidget* mainWindow, std::function<author
 }
 
 void PupilAddressWindow::ShowInFront() {
-  state_ = stateOf_ ? stateOf_() : authoring::PupilAddressState{};
-  Refresh();
+  Update();
   show();
   raise();
   activateWindow();
+}
+
+void PupilAddressWindow::Update() {
+  const std::size_t chosen = state_.chosen;
+  state_ = stateOf_ ? stateOf_() : authoring::PupilAddressState{};
+  state_.chosen = chosen;
+  Refresh();
 }
 
 void PupilAddressWindow::Refresh() {

@@ -18,6 +18,8 @@ class PupilAddressWindow : public QWidget {
 
   // Fresh addresses (a network plugged in meanwhile), then in front.
   void ShowInFront();
+  // The server changed (switched, another page or port): shown anew where it stands.
+  void Update();
   const authoring::PupilAddressLayout& Layout() const { return layout_; }
 
  protected:

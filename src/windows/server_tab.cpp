@@ -257,6 +257,7 @@ void ServerTab::Press(std::function<void()> press) {
   press();
   FollowCollecting();
   Render();
+  if (addressWindow_->isVisible()) addressWindow_->Update();
   if (hooks_.message)
     for (const std::string& m : panel_->TakeMessages()) hooks_.message(m);
   Render();

@@ -104,6 +104,7 @@ TEST(PupilAddress, WhereTheWindowPutsEachThing) {
   for (const Box& b : l.urlBoxes) {
     EXPECT_LE(b.x + b.width, l.qrBox.x);
     EXPECT_GE(b.height, 100);
+    EXPECT_LE(b.y + b.height, l.hintBox.y);  // the small print below stays clear of the addresses
   }
   EXPECT_GE(l.urlPointSize, 24);  // large type on a full-screen window, for the back of the class
   // A click on the second address makes it the code's.

@@ -177,6 +177,12 @@ class ResultsReportTest : public QObject {
     QApplication::processEvents();
     QVERIFY(address->Layout().qrBox.x + address->Layout().qrBox.width <= 1200);
     TakePicture(address, "pupil-address");
+
+    // Switched off while on the projector: the window says so instead of an address that leads nowhere.
+    Find<QPushButton>(&w, "StartStopServBtn")->click();
+    QVERIFY(!tab.WebServer().Listening());
+    QVERIFY(address->Layout().urls.empty());
+    QVERIFY(!address->Layout().note.empty());
   }
 };
 
