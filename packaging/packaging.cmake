@@ -32,13 +32,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The pupils' address window draws its QR code with libqrencode; shlibdeps finds it too, but the package
-# names it whatever the build machine's shlibdeps makes of it.
-if(CPACK_DEBIAN_PACKAGE_DEPENDS)
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqrencode4")
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqrencode4")
-endif()
+# Shared libraries come in through shlibdeps, libqrencode4 (the address window's QR code) among them;
+# naming one again here would list it twice.
 # setcap comes from libcap2-bin; without it the server simply starts on the first free port above 80.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcap2-bin, fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg}/postinst)
