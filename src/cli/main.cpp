@@ -25,8 +25,8 @@ constexpr Verb kVerbs[] = {
      kvizor::cli::RunServe},
     {"import", "import FILE [--format gift|aiken|moodle-xml] [--into PROJECT.qtx] --out PROJECT.qtx",
      kvizor::cli::RunImport},
-    {"export", "export PROJECT.qtx --format gift|moodle-xml --out FILE", kvizor::cli::RunExport},
     {"report", "report RESULTS.csv --out REPORT.html [--page NAME]", kvizor::cli::RunReport},
+    {"export", "export PROJECT.qtx --format gift|moodle-xml --out FILE", kvizor::cli::RunExport},
 };
 
 void PrintHelp(std::FILE* out) {

@@ -23,14 +23,15 @@ int RunGenerate(const Args& args);
 int RunServe(const Args& args);
 int RunImport(const Args& args);
 int RunExport(const Args& args);
+
+// Prints "usage: kvizor-cli <line>" to stderr and returns kExitUsage.
+int Usage(const std::string& line);
+
 int RunReport(const Args& args);
 
 // A call of one file and options that each take a value ("FILE --out X --page Y", in any order): false
 // for an unknown option, an option without its value, a second file or none.
 bool ParseFileAndOptions(const Args& args, std::string& file,
                          std::initializer_list<std::pair<const char*, std::string*>> options);
-
-// Prints "usage: kvizor-cli <line>" to stderr and returns kExitUsage.
-int Usage(const std::string& line);
 
 }  // namespace kvizor::cli

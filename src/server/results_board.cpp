@@ -39,7 +39,7 @@ void ResultsBoard::Stop() {
 
 void ResultsBoard::Add(const ReceivedResult& r) {
   rows_.push_back({r.result.pupil, r.result.page, std::to_string(r.result.percent), r.result.grade,
-                   LocalIsoTime(r.receivedAt)});
+                   JournalTime(r.receivedAt)});
 }
 
 }  // namespace kvizor::server

@@ -74,6 +74,17 @@ std::optional<int> Count(const std::optional<std::string>& text, int max) {
   return n;
 }
 
+std::string LocalIsoTime(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buf[40];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &local);
+  // ISO 8601 wants the offset as +hh:mm.
+  std::string s(buf);
+  if (s.size() >= 5) s.insert(s.size() - 2, ":");
+  return s;
+}
+
 Status Errno(const std::string& path) {
   const int e = errno;
   return Failure{path, std::strerror(e)};
@@ -204,16 +215,7 @@ std::string CsvCell(std::string_view utf8) {
   return out + "\"";
 }
 
-std::string LocalIsoTime(std::time_t t) {
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buf[40];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &local);
-  // ISO 8601 wants the offset as +hh:mm.
-  std::string s(buf);
-  if (s.size() >= 5) s.insert(s.size() - 2, ":");
-  return s;
-}
+std::string JournalTime(std::time_t t) { return LocalIsoTime(t); }
 
 const std::string& JournalHeader() {
   static const std::string header =

@@ -51,7 +51,7 @@ std::optional<PupilResult> ParseResultBody(std::string_view body);
 std::string CsvCell(std::string_view utf8);
 
 // A time as the journal writes it: local time, ISO 8601 with the offset ("2027-01-02T10:00:00+03:00").
-std::string LocalIsoTime(std::time_t t);
+std::string JournalTime(std::time_t t);
 
 // The journal's header row (no line break), in the column order of every line.
 const std::string& JournalHeader();
@@ -69,16 +69,6 @@ struct JournalRow {
 };
 // Reads the rows of a journal file back (a torn last line is skipped); empty when there is no file.
 std::vector<JournalRow> ReadJournal(const std::string& path);
-
-// A journal's text read whole: whether its first line is a journal's header, and the lines that are not
-// whole rows (a torn last line, a line of the wrong shape), which are left out of `rows`.
-struct JournalContents {
-  bool isJournal = false;
-  std::vector<JournalRow> rows;
-  std::size_t damagedLines = 0;
-};
-// The columns are found by their names in the header, so a journal with a column more still reads.
-JournalContents ParseJournal(std::string_view text);
 
 // Appends results to one file. Each line goes out in one write and is flushed to disk before Append
 // returns, so a killed server leaves every line it confirmed whole; earlier lines are never rewritten.
@@ -100,5 +90,15 @@ class ResultsJournal {
   int fd_;
   std::mutex mutex_;  // the server's workers append from several threads
 };
+
+// A journal's text read whole: whether its first line is a journal's header, and the lines that are not
+// whole rows (a torn last line, a line of the wrong shape), which are left out of `rows`.
+struct JournalContents {
+  bool isJournal = false;
+  std::vector<JournalRow> rows;
+  std::size_t damagedLines = 0;
+};
+// The columns are found by their names in the header, so a journal with a column more still reads.
+JournalContents ParseJournal(std::string_view text);
 
 }  // namespace kvizor::server

@@ -158,7 +158,7 @@ describe('a page taken at the folder address', () => {
   before(async () => {
     work = fs.mkdtempSync(path.join(os.tmpdir(), 'kvizor-folder-'));
     journal = path.join(work, 'results.csv');
-    server = await cliServer(generatedFolder(), { layer: true, journal, document: target.file });
+    server = await cliServer(generatedFolder(), { layer: true, journal, extra: ['--document', target.file] });
   });
   after(async () => { if (server) await server.close(); fs.rmSync(work, { recursive: true, force: true }); });
 

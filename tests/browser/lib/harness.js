@@ -90,14 +90,12 @@ process.on('exit', endChildren);
 for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => { endChildren(); process.exit(1); });
 
 // The program's own server on loopback; it prints its address once it listens. With `journal` it keeps
-// pupils' results in that file; `document` is the page it gives at the folder's own address; `lines`
-// gathers what it prints after its address.
-function cliServer(dir, { layer, journal, document }) {
-  const port = 20000 + Math.floor(Math.random() * 20000);
-  const args = ['serve', dir, '--host', '127.0.0.1', '--port', String(port)];
+// pupils' results in that file; `lines` gathers what it prints after its address.
+// `port` asks for that port (a server started again where the pages expect it); `extra` adds options.
+function cliServer(dir, { layer, journal, port = 20000 + Math.floor(Math.random() * 20000), extra = [] }) {
+  const args = ['serve', dir, '--host', '127.0.0.1', '--port', String(port), ...extra];
   if (!layer) args.push('--no-layer');
   if (journal) args.push('--journal', journal);
-  if (document) args.push('--document', document);
   const child = spawn(cliPath(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
   children.add(child);
   child.once('exit', () => children.delete(child));
