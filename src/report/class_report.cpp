@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "document/cp1251.h"
 #include "document/file_io.h"
