@@ -17,6 +17,10 @@ int RunReport(const Args& args) {
   std::string journal, out, page;
   if (!ParseFileAndOptions(args, journal, {{"--out", &out}, {"--page", &page}})) return Usage(kReportUsage);
   if (out.empty()) return Usage(kReportUsage);
+  if (report::WouldReplaceJournal(out, journal)) {
+    std::fprintf(stderr, "kvizor-cli: the report would be written over its journal %s\n", journal.c_str());
+    return Usage(kReportUsage);
+  }
 
   Result<report::ClassReport> made = report::ReportOnJournalFile(journal, page);
   if (!made) {

@@ -262,6 +262,12 @@ Result<ClassReport> ReportOnJournalFile(const std::string& journalPath, const st
   return report;
 }
 
+bool WouldReplaceJournal(const std::string& out, const std::string& journalPath) {
+  struct stat a {}, b {};
+  return ::stat(out.c_str(), &a) == 0 && ::stat(journalPath.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 std::string LocalTimeText(const std::string& iso) {
   int y, mo, d, h, mi, s;
   char sign = 0;

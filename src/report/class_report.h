@@ -77,6 +77,10 @@ ProjectLookup ProjectBesideJournal(const std::string& journalPath);
 Result<ClassReport> ReportOnJournalFile(const std::string& journalPath, const std::string& page,
                                         const ProjectLookup& project = {});
 
+// Whether a report written at `out` would replace the journal itself (the same file by another name
+// included): the results would be lost.
+bool WouldReplaceJournal(const std::string& out, const std::string& journalPath);
+
 // The first words of a question line (Windows-1251), at most a short line's worth, in UTF-8.
 std::string QuestionTitle(std::string_view questionLineCp1251);
 

@@ -142,6 +142,10 @@ void ReportWindow::SaveAs() {
   if (!path) return;
   const std::string name = SplitPath(*path).second;
   if (name.find('.') == std::string::npos) *path += ".html";
+  if (report::WouldReplaceJournal(*path, journal_)) {
+    problem_->setText(QString::fromUtf8("Извините, отчёт не сохранён: на его месте журнал результатов."));
+    return;
+  }
   if (Status s = WriteFileAtomically(*path, html_)) {
     problem_->setText(QString::fromUtf8("Извините, отчёт не сохранён: ") + U(s->Describe()));
     return;

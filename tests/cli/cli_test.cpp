@@ -221,6 +221,11 @@ TEST_F(CliTest, ReportOfAJournal) {
   EXPECT_FALSE(std::filesystem::exists(dir.Sub("o.html")));
   for (const char* wrong : {"report", "report results.csv", "report a.csv --out", "report a.csv --out x --bogus"})
     EXPECT_EQ(RunCli(wrong, dir.path()).exitCode, 64) << wrong;
+  // Never over its own journal.
+  const std::string journal = ReadFile(dir.Sub("results.csv"));
+  EXPECT_EQ(RunCli("report " + Quote(dir.Sub("results.csv")) + " --out " + Quote(dir.path() + "/./results.csv"),
+                   dir.path()).exitCode, 64);
+  EXPECT_EQ(ReadFile(dir.Sub("results.csv")), journal);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -147,6 +148,13 @@ class ResultsReportTest : public QObject {
     std::ifstream in(saved + ".html", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     QCOMPARE(bytes, report->Html());
+    // Never over the journal it was made of.
+    const std::string journal = site + "/results.csv";
+    const std::size_t journalSize = std::filesystem::file_size(journal);
+    report->SetFileChooser([&](const std::string&) -> std::optional<std::string> { return journal; });
+    report->SaveAs();
+    QCOMPARE(std::filesystem::file_size(journal), journalSize);
+    QVERIFY(Find<QLabel>(report, "ReportProblem")->text().startsWith(QString::fromUtf8("Извините")));
   }
 
   void theAddressIsOfferedWhenTheServerIsSwitchedOn() {
