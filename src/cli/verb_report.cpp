@@ -33,13 +33,13 @@ int RunReport(const Args& args) {
     return kExitFailure;
   }
   if (r.page.empty()) {
-    std::printf("%s: результатов пока нет\n", out.c_str());
+    std::fprintf(stderr, "kvizor-cli: no results yet in %s; %s says so\n", journal.c_str(), out.c_str());
   } else {
-    std::printf("%s: %s, результатов: %zu\n", out.c_str(), r.page.c_str(), r.results.size());
+    std::fprintf(stderr, "kvizor-cli: %zu results of %s in %s\n", r.results.size(), r.page.c_str(), out.c_str());
   }
   if (!page.empty() && r.results.empty() && !r.otherPages.empty())
-    std::fprintf(stderr, "kvizor-cli: в журнале нет результатов страницы %s\n", page.c_str());
-  if (r.damagedLines) std::fprintf(stderr, "kvizor-cli: повреждённых строк журнала пропущено: %zu\n", r.damagedLines);
+    std::fprintf(stderr, "kvizor-cli: the journal holds no results of %s\n", page.c_str());
+  if (r.damagedLines) std::fprintf(stderr, "kvizor-cli: %zu damaged lines of the journal skipped\n", r.damagedLines);
   return kExitOk;
 }
 
