@@ -32,6 +32,7 @@ const char kStyle[] =
     "table{border-collapse:collapse;width:100%}th,td{border-bottom:1px solid #ccc;padding:4px 8px;text-align:left;"
     "vertical-align:middle}th{border-bottom:2px solid #888;font-weight:bold}"
     "td.number,td.count,td.wrong,td.right-percent,td.percent,td.seconds,th.n{text-align:right;white-space:nowrap}"
+    "td.at{white-space:nowrap}td.pupil{min-width:11em}"
     "tr{break-inside:avoid}thead{display:table-header-group}"
     "table.grades{width:auto;min-width:50%}"
     ".right{fill:#2e7d32}.wrong-part{fill:#c62828}.bar{fill:#1565c0}.track{fill:#e4e4e4}"
