@@ -44,6 +44,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Shared libraries come in through shlibdeps, libqrencode4 (the address window's QR code) among them;
+# naming one again here would list it twice.
 # The toolkit's Russian catalogues: without them the open and save dialogs speak English.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 # setcap comes from libcap2-bin; without it the server simply starts on the first free port above 80.

@@ -7,13 +7,15 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libfontconfig-dev fontconfig fonts-dejavu-core libxml2-dev libpng-dev
-  zlib1g-dev
+  zlib1g-dev libqrencode-dev
   libasio-dev media-types libcap2-bin
   clang libclang-rt-14-dev
   nodejs npm chromium firefox-esr xvfb xauth
   wrk nginx-light time
   desktop-file-utils libxml2-utils dpkg-dev python3-xlib lintian
   unzip  # the SCORM package tests read the archive back as a platform does
+  # Reads the address window's QR code back in its test.
+  zbar-tools
   # The desktop program and its tests: Qt Widgets, Test and Network (qt6-base-dev), the preview's browser
   # engine, the offscreen and X11 platforms (libqt6gui6), an X server for the screenshots, and the metric
   # stand-ins of the fonts the pages name.

@@ -25,6 +25,7 @@ targets=(
   "gift_import_fuzz 32768 tests/interchange/fuzz/corpus/gift-*"
   "aiken_import_fuzz 32768 tests/interchange/fuzz/corpus/aiken-*"
   "moodle_xml_import_fuzz 32768 tests/interchange/fuzz/corpus/moodle_xml-*"
+  "journal_report_fuzz 65536 tests/report/fuzz/corpus/journal_report/*"
 )
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -DKVIZOR_FUZZ=ON -DKVIZOR_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ||

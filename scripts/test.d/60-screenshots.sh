@@ -13,8 +13,11 @@ out="$build/screenshots"
 rm -rf "$out"
 mkdir -p "$out"
 # -a takes a free display number: other X servers may run on this machine.
+# The results report and the pupils' address window come from their own window test.
 if KVIZOR_SCREENSHOTS="$out" QT_QPA_PLATFORM=xcb timeout 120 \
-  xvfb-run -a -s "-screen 0 1024x768x24" "$test_binary" screenshots >"$out/run.log" 2>&1; then
+  xvfb-run -a -s "-screen 0 1024x768x24" "$test_binary" screenshots >"$out/run.log" 2>&1 &&
+  { [ ! -x "$build/results_report_test" ] || KVIZOR_SCREENSHOTS="$out" QT_QPA_PLATFORM=xcb timeout 120 \
+    xvfb-run -a -s "-screen 0 1280x800x24" "$build/results_report_test" >>"$out/run.log" 2>&1; }; then
   count=$(find "$out" -name '*.png' | wc -l)
   echo "screenshots: $count pictures in $out"
   if [ "$count" -ge 7 ]; then echo "screenshots: 1 passed, 0 failed"; else echo "screenshots: 0 passed, 1 failed"; exit 1; fi

@@ -28,8 +28,10 @@
     try { console.warn(TAG, ...parts); } catch (e) { /* no console */ }
   }
 
+  // At a folder's own address only the server knows which page it gave: "/" asks it to name its page.
   function pageName() {
-    const last = root.location.pathname.split('/').pop() || 'index.htm';
+    const last = root.location.pathname.split('/').pop();
+    if (!last) return '/';
     try { return decodeURIComponent(last); } catch (e) { return last; }
   }
 
@@ -183,13 +185,19 @@
 
   function seconds() { return Math.max(0, Math.round((Date.now() - (startedAt || Date.now())) / 1000)); }
 
+  // The wrong questions only when every question was judged and their count agrees with the page's own
+  // score: better no list than a wrong one.
+  function wrongOf(result) {
+    if (result.answers.length !== result.questions || result.questions - result.wrong.length !== result.right) return undefined;
+    return result.wrong.join(',');
+  }
+
   // The score as the page leaves it, read by the same watcher as every other reporter's.
   function sendResult(result) {
     send({
       right: result.right, questions: result.questions, percent: result.percent, grade: result.grade,
       seconds: seconds(), errors: result.errors,
-      // Only the dynamic pages show one question at a time, so only there does the journal name wrong ones.
-      wrong: result.system === 'dynamic' ? result.wrong.join(',') : undefined,
+      wrong: wrongOf(result),
     });
   }
 

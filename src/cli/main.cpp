@@ -27,6 +27,7 @@ constexpr Verb kVerbs[] = {
      kvizor::cli::RunServe},
     {"import", "import FILE [--format gift|aiken|moodle-xml] [--into PROJECT.qtx] --out PROJECT.qtx",
      kvizor::cli::RunImport},
+    {"report", "report RESULTS.csv --out REPORT.html [--page NAME]", kvizor::cli::RunReport},
     {"export",
      "export PROJECT.qtx --format gift|moodle-xml|scorm12 --out FILE "
      "[--system unicode|ascii|vbscript-ie5|vbscript-ie3] [--errors] [--sequential] [--indicator] [--wordwrap] "
@@ -44,6 +45,25 @@ void PrintHelp(std::FILE* out) {
 }  // namespace
 
 namespace kvizor::cli {
+
+bool ParseFileAndOptions(const Args& args, std::string& file,
+                         std::initializer_list<std::pair<const char*, std::string*>> options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!a.empty() && a[0] == '-') {
+      std::string* target = nullptr;
+      for (const auto& [name, value] : options)
+        if (a == name) target = value;
+      if (!target || ++i >= args.size() || args[i].empty()) return false;
+      *target = args[i];
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      return false;
+    }
+  }
+  return !file.empty();
+}
 
 int Usage(const std::string& line) {
   std::fprintf(stderr, "usage: kvizor-cli %s\n", line.c_str());

@@ -43,27 +43,8 @@ std::string StemOf(const std::string& path) {
 
 int RunImport(const Args& args) {
   std::string file, into, out, formatName;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& target) {
-      if (++i >= args.size() || args[i].empty()) return false;
-      target = args[i];
-      return true;
-    };
-    if (a == "--format") {
-      if (!value(formatName)) return Usage(kImportUsage);
-    } else if (a == "--into") {
-      if (!value(into)) return Usage(kImportUsage);
-    } else if (a == "--out") {
-      if (!value(out)) return Usage(kImportUsage);
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage(kImportUsage);
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      return Usage(kImportUsage);
-    }
-  }
+  if (!ParseFileAndOptions(args, file, {{"--format", &formatName}, {"--into", &into}, {"--out", &out}}))
+    return Usage(kImportUsage);
   if (file.empty() || out.empty()) return Usage(kImportUsage);
   std::optional<interchange::Format> format;
   if (!formatName.empty() && !(format = interchange::FormatFromName(formatName))) return Usage(kImportUsage);

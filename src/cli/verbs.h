@@ -3,7 +3,9 @@
 // Exit codes: 0 success, 2 damaged or unreadable input, 64 wrong call (usage), 1 other failure.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/model.h"
@@ -39,5 +41,12 @@ void ApplyPageOptions(const PageOptions& options, TestDocument& doc);
 
 // Prints "usage: kvizor-cli <line>" to stderr and returns kExitUsage.
 int Usage(const std::string& line);
+
+int RunReport(const Args& args);
+
+// A call of one file and options that each take a value ("FILE --out X --page Y", in any order): false
+// for an unknown option, an option without its value, a second file or none.
+bool ParseFileAndOptions(const Args& args, std::string& file,
+                         std::initializer_list<std::pair<const char*, std::string*>> options);
 
 }  // namespace kvizor::cli

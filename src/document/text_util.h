@@ -24,4 +24,8 @@ std::string PercentEncoded(std::string_view bytes, std::string_view alsoKeep = {
 // A whole decimal number: digits only, no sign, no space; nothing for anything else or for values past int.
 std::optional<int> ParseWholeNumber(std::string_view text);
 
+// Text for HTML, in an element or a double-quoted attribute: "&", "<", ">" and '"' as references; every
+// other byte stays, so UTF-8 stays UTF-8.
+std::string EscapeHtml(std::string_view text);
+
 }  // namespace kvizor

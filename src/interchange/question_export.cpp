@@ -5,25 +5,12 @@
 
 #include "document/cp1251.h"
 #include "document/jpeg.h"
+#include "document/text_util.h"
 #include "interchange/import_support.h"
 #include "interchange/xml_support.h"
 
 namespace kvizor::interchange {
 namespace {
-
-std::string EscapeHtml(std::string_view utf8) {
-  std::string out;
-  for (char c : utf8) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
 
 std::string TrimmedUtf8(const std::string& cp1251) {
   std::string_view s = cp1251;

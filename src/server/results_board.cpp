@@ -27,7 +27,8 @@ Status ResultsBoard::Start(const std::string& folder) {
   folder_ = folder;
   rows_.clear();
   for (JournalRow& row : ReadJournal(path)) rows_.push_back({std::move(row.pupil), std::move(row.page),
-                                                             std::move(row.percent), std::move(row.grade)});
+                                                             std::move(row.percent), std::move(row.grade),
+                                                             std::move(row.receivedAt)});
   return {};
 }
 
@@ -37,7 +38,8 @@ void ResultsBoard::Stop() {
 }
 
 void ResultsBoard::Add(const ReceivedResult& r) {
-  rows_.push_back({r.result.pupil, r.result.page, std::to_string(r.result.percent), r.result.grade});
+  rows_.push_back({r.result.pupil, r.result.page, std::to_string(r.result.percent), r.result.grade,
+                   JournalTime(r.receivedAt)});
 }
 
 }  // namespace kvizor::server

@@ -21,6 +21,7 @@ inline constexpr std::string_view kJournalFileName = "results.csv";
 // One line of the list; UTF-8, as the pupils' browsers sent it.
 struct BoardRow {
   std::string pupil, page, percent, grade;
+  std::string receivedAt;  // as the journal holds it
 };
 
 // The client names the resolver has found so far, for the journal's host column: filled from the

@@ -347,6 +347,8 @@ std::string CsvCell(std::string_view utf8) {
   return out + "\"";
 }
 
+std::string JournalTime(std::time_t t) { return LocalIsoTime(t); }
+
 const std::string& JournalHeader() {
   static const std::string header =
       "Получено,Ученик,Страница,Верно,Вопросов,Процент,Оценка,Секунд,Ошибок,Адрес,Компьютер,Неверные вопросы";
@@ -548,28 +550,57 @@ Status ResultsJournal::FollowPath() {
   return Failure{original, "replaced, and no journal could be started beside it"};
 }
 
-std::vector<JournalRow> ReadJournal(const std::string& path) {
-  std::vector<JournalRow> rows;
-  const Result<std::string> read = ReadWholeFile(path);
-  if (!read) return rows;
-  const std::string& text = read.value();
+JournalContents ParseJournal(std::string_view text) {
+  JournalContents contents;
   std::size_t pos = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-  bool header = true;
+  const std::size_t headerEnd = text.find('\n', pos);
+  if (headerEnd == std::string_view::npos) return contents;
+  bool complete = false;
+  const std::vector<std::string> header = SplitCsvLine(std::string(text.substr(pos, headerEnd - pos)), complete);
+  pos = headerEnd + 1;
+  // Where each column the rows need stands in this journal's header.
+  enum Column { kAt, kPupil, kPage, kRight, kQuestions, kPercent, kGrade, kSeconds, kWrong, kColumns };
+  static constexpr std::string_view kNames[kColumns] = {"Получено", "Ученик",  "Страница", "Верно", "Вопросов",
+                                                        "Процент",  "Оценка",  "Секунд",   "Неверные вопросы"};
+  std::size_t at[kColumns];
+  for (int c = 0; c < kColumns; ++c) {
+    std::size_t i = 0;
+    while (i < header.size() && header[i] != kNames[c]) ++i;
+    if (i == header.size()) return contents;
+    at[c] = i;
+  }
+  contents.isJournal = true;
   while (pos < text.size()) {
-    const std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) break;  // torn by a kill: not a result
-    const std::string line = text.substr(pos, end - pos);
+    std::size_t end = text.find('\n', pos);
+    const bool torn = end == std::string_view::npos;  // a line a killed server never finished
+    if (torn) end = text.size();
+    const std::string line(text.substr(pos, end - pos));
     pos = end + 1;
-    if (header) {
-      header = false;
+    if (line.empty() || line == "\r") continue;
+    const auto cells = SplitCsvLine(line, complete);
+    if (torn || !complete || cells.size() != header.size()) {
+      ++contents.damagedLines;
       continue;
     }
-    bool complete = false;
-    const auto cells = SplitCsvLine(line, complete);
-    if (!complete || cells.size() != 12) continue;
-    rows.push_back({cells[0], Unneutralised(cells[1]), Unneutralised(cells[2]), cells[5], Unneutralised(cells[6])});
+    JournalRow row;
+    row.receivedAt = cells[at[kAt]];
+    row.pupil = Unneutralised(cells[at[kPupil]]);
+    row.page = Unneutralised(cells[at[kPage]]);
+    row.percent = cells[at[kPercent]];
+    row.grade = Unneutralised(cells[at[kGrade]]);
+    row.right = cells[at[kRight]];
+    row.questions = cells[at[kQuestions]];
+    row.seconds = cells[at[kSeconds]];
+    row.wrong = cells[at[kWrong]];
+    contents.rows.push_back(std::move(row));
   }
-  return rows;
+  return contents;
+}
+
+std::vector<JournalRow> ReadJournal(const std::string& path) {
+  const Result<std::string> read = ReadWholeFile(path);
+  if (!read) return {};
+  return ParseJournal(read.value()).rows;
 }
 
 }  // namespace kvizor::server

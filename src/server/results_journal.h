@@ -57,6 +57,9 @@ std::optional<PupilResult> ParseResultBody(std::string_view body);
 // itself, so that reading it back can tell the two apart.
 std::string CsvCell(std::string_view utf8);
 
+// A time as the journal writes it: local time, ISO 8601 with the offset ("2027-01-02T10:00:00+03:00").
+std::string JournalTime(std::time_t t);
+
 // The journal's header row (no line break), in the column order of every line.
 const std::string& JournalHeader();
 
@@ -64,9 +67,12 @@ const std::string& JournalHeader();
 std::string JournalLine(const PupilResult& r, std::string_view clientAddress, std::string_view clientHost,
                         std::time_t receivedAt);
 
-// A row read back from a journal, for the teacher's list.
+// A row read back from a journal, for the teacher's list. Texts as the journal holds them, except that
+// the apostrophe put before a leading "=", "+", "-" or "@" is gone again.
 struct JournalRow {
   std::string receivedAt, pupil, page, percent, grade;
+  // The rest of what the class report needs; "wrong" is the list of question numbers, space-separated.
+  std::string right, questions, seconds, wrong;
 };
 // Reads the rows of a journal file back (a torn last line is skipped), each cell as the pupil's page sent
 // it; empty when there is no file.
@@ -144,5 +150,15 @@ class ResultsJournal {
   bool stopping_ = false;
   std::thread writer_;
 };
+
+// A journal's text read whole: whether its first line is a journal's header, and the lines that are not
+// whole rows (a torn last line, a line of the wrong shape), which are left out of `rows`.
+struct JournalContents {
+  bool isJournal = false;
+  std::vector<JournalRow> rows;
+  std::size_t damagedLines = 0;
+};
+// The columns are found by their names in the header, so a journal with a column more still reads.
+JournalContents ParseJournal(std::string_view text);
 
 }  // namespace kvizor::server

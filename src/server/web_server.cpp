@@ -1107,6 +1107,8 @@ void Worker::OnPostBody(Connection& c) {
     SendPostReply(c, statusVersion, 429);
     return;
   }
+  // A page taken at the folder's own address reports "/": it was the page the server gives there.
+  if (result->page == "/") result->page = settings->mainDocument;
   ReceivedResult received;
   received.result = std::move(*result);
   received.clientAddress = AddressText(sender.address);

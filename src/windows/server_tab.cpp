@@ -9,9 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QHeaderView>
 #include <QSignalBlocker>
-#include <QTreeWidget>
 
 #include "browser/layer.h"
 #include "document/save_journal.h"
@@ -19,7 +17,9 @@
 #include "browser/served_layers.h"
 #include "server/host_names.h"
 #include "server/web_server.h"
+#include "windows/pupil_address_window.h"
 #include "windows/qt_text.h"
+#include "windows/results_window.h"
 
 namespace kvizor::windows {
 namespace {
@@ -89,6 +89,7 @@ QPushButton* Button(QWidget* page, const char* name, const char* caption, QRect 
 
 ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string& listenAddress, Hooks hooks)
     : QWidget(page), hooks_(std::move(hooks)) {
+  listenAddress_ = listenAddress;
   setObjectName(QStringLiteral("ServerTab"));
   webServer_ = std::make_unique<server::TWebServer>();
   webServer_->SetListenAddress(listenAddress);
@@ -178,18 +179,23 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   startStop_ = Button(page, "StartStopServBtn", "Включить", QRect(428, 36, 78, 25));
   collect_ = new QCheckBox(QString::fromUtf8("Собирать результаты"), page);
   collect_->setObjectName(QStringLiteral("CollectResults"));
-  collect_->setGeometry(346, 68, 170, 22);
+  collect_->setGeometry(346, 62, 170, 22);
   connect(collect_, &QCheckBox::toggled, this, [this] { FollowCollecting(); });
-  // A tool window of the main window: above it, and closed with it.
-  resultsList_ = new QTreeWidget(page->window());
-  resultsList_->setWindowFlags(Qt::Tool);
-  resultsList_->setWindowTitle(QString::fromUtf8("Результаты"));
-  resultsList_->setObjectName(QStringLiteral("ResultsList"));
-  resultsList_->setRootIsDecorated(false);
-  resultsList_->setHeaderLabels({QString::fromUtf8("Ученик"), QString::fromUtf8("Страница"),
-                                 QString::fromUtf8("Процент"), QString::fromUtf8("Оценка")});
-  resultsList_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  resultsList_->resize(480, 300);
+  address_ = new QPushButton(QString::fromUtf8("Адрес для учеников"), page);
+  address_->setObjectName(QStringLiteral("PupilAddressBtn"));
+  address_->setAccessibleDescription(QString::fromUtf8("Адрес страницы крупно и QR-код для телефонов: показать на проекторе"));
+  address_->setGeometry(346, 86, 170, 24);
+  // Windows of the main window: in front of it, and closed with it.
+  resultsWindow_ = new ResultsWindow(page->window());
+  addressWindow_ = new PupilAddressWindow(page->window(), [this] {
+    authoring::PupilAddressState state;
+    state.listening = webServer_->Listening();
+    state.port = webServer_->BoundPort();
+    state.page = webServer_->MainDocument();
+    state.addresses = authoring::PupilAddresses(authoring::MachineIPv4Addresses(), listenAddress_);
+    return state;
+  });
+  connect(address_, &QPushButton::clicked, this, [this] { addressWindow_->ShowInFront(); });
 
   indicator_ = new QFrame(strip);
   static_cast<QFrame*>(indicator_)->setFrameShape(QFrame::Panel);
@@ -203,7 +209,10 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   indicator_->hide();
 
   connect(startStop_, &QPushButton::clicked, this, [this] {
+    const bool wasListening = webServer_->Listening();
     Press([this] { panel_->PressStartStop(hooks_.projectOpen && hooks_.projectOpen()); });
+    // Switched on: the pupils need the address now, so it is offered at once.
+    if (!wasListening && webServer_->Listening()) addressWindow_->ShowInFront();
   });
   connect(restart_, &QPushButton::clicked, this, [this] {
     Press([this] {
@@ -244,6 +253,7 @@ void ServerTab::Press(std::function<void()> press) {
   press();
   FollowCollecting();
   Render();
+  if (addressWindow_->isVisible()) addressWindow_->Update();
   if (hooks_.message)
     for (const std::string& m : panel_->TakeMessages()) hooks_.message(m);
   Render();
@@ -255,7 +265,7 @@ void ServerTab::FollowCollecting() {
       webServer_->SetResultsJournal(std::nullopt);
       results_.Stop();
     }
-    resultsList_->hide();
+    resultsWindow_->hide();
     Render();
     return;
   }
@@ -284,8 +294,10 @@ void ServerTab::FollowCollecting() {
   webServer_->SetResultsJournal(std::move(collection));
   Render();
   // Shown when collecting starts; the teacher may close it, and switching on again brings it back.
-  resultsList_->show();
+  resultsWindow_->ShowInFront();
 }
+
+QTreeWidget* ServerTab::ResultsList() const { return resultsWindow_->List(); }
 
 void ServerTab::SetIndicatorVisible(bool visible) { indicator_->setVisible(visible); }
 
@@ -306,22 +318,7 @@ void ServerTab::Stop() {
 }
 
 void ServerTab::Render() {
-  // The results list: rows are only ever added while one journal is kept; another journal starts over.
-  const auto& rows = results_.Rows();
-  if (rows.size() < rowsShown_ || results_.Folder() != rowsFolder_) {
-    resultsList_->clear();
-    rowsShown_ = 0;
-    rowsFolder_ = results_.Folder();
-  }
-  if (results_.Collecting()) {
-    for (; rowsShown_ < rows.size(); ++rowsShown_) {
-      const server::BoardRow& r = rows[rowsShown_];
-      auto* item = new QTreeWidgetItem({QString::fromStdString(r.pupil), QString::fromStdString(r.page),
-                                        QString::fromStdString(r.percent + "%"), QString::fromStdString(r.grade)});
-      item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-      resultsList_->addTopLevelItem(item);
-    }
-  }
+  resultsWindow_->ShowRows(results_);
   const server::PanelView& v = panel_->View();
   startStop_->setText(Q(v.startStopCaption));
   startStop_->setEnabled(v.startStopEnabled);

@@ -26,6 +26,9 @@ class TWebServer;
 
 namespace kvizor::windows {
 
+class PupilAddressWindow;
+class ResultsWindow;
+
 class ServerTab : public QWidget {
   Q_OBJECT
  public:
@@ -48,7 +51,10 @@ class ServerTab : public QWidget {
   const server::ResultsBoard& Results() const { return results_; }
   // The list of those results (pupil, page, percent, grade), in a window of its own beside the main
   // window while collecting: the tab's strip has no room below the client list.
-  QTreeWidget* ResultsList() const { return resultsList_; }
+  QTreeWidget* ResultsList() const;
+  ResultsWindow* ResultsShown() const { return resultsWindow_; }
+  // "Адрес для учеников", opened by its button and when the server is switched on.
+  PupilAddressWindow* PupilAddress() const { return addressWindow_; }
   server::TWebServer& WebServer() { return *webServer_; }
   QWidget* Indicator() const { return indicator_; }
   void SetIndicatorVisible(bool visible);
@@ -71,9 +77,10 @@ class ServerTab : public QWidget {
   std::shared_ptr<server::KnownHostNames> knownNames_ = std::make_shared<server::KnownHostNames>();
   server::ResultsBoard results_;
   QCheckBox* collect_ = nullptr;
-  QTreeWidget* resultsList_ = nullptr;
-  std::size_t rowsShown_ = 0;
-  std::string rowsFolder_;
+  ResultsWindow* resultsWindow_ = nullptr;
+  PupilAddressWindow* addressWindow_ = nullptr;
+  QPushButton* address_ = nullptr;
+  std::string listenAddress_;
   Hooks hooks_;
   QLabel* host_ = nullptr;
   QLabel* namePage_ = nullptr;

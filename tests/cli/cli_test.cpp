@@ -230,5 +230,30 @@ TEST_F(CliTest, SummaryAndGenerateRollBackACutOffSaveFirst) {
   }
 }
 
+TEST_F(CliTest, ReportOfAJournal) {
+  const std::string header = "\xEF\xBB\xBF"
+      "Получено,Ученик,Страница,Верно,Вопросов,Процент,Оценка,Секунд,Ошибок,Адрес,Компьютер,Неверные вопросы\r\n";
+  WriteFile(dir.Sub("results.csv"), header + "2027-01-02T10:00:00+03:00,Аня,Test.htm,1,2,50,g3,40,,192.0.2.1,,2\r\n");
+  CliRun made = RunCli("report " + Quote(dir.Sub("results.csv")) + " --out " + Quote(dir.Sub("r.html")), dir.path());
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  const std::string html = ReadFile(dir.Sub("r.html"));
+  EXPECT_NE(html.find("<td class=\"pupil\">Аня</td>"), std::string::npos);
+  // The project beside the journal names the question.
+  EXPECT_NE(html.find("<td class=\"title\">Столица?</td>"), std::string::npos);
+
+  WriteFile(dir.Sub("other.csv"), "Имя;Оценка\r\nАня;5\r\n");
+  CliRun foreign = RunCli("report " + Quote(dir.Sub("other.csv")) + " --out " + Quote(dir.Sub("o.html")), dir.path());
+  EXPECT_EQ(foreign.exitCode, 2);
+  EXPECT_NE(foreign.err.find("не журнал результатов"), std::string::npos) << foreign.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.Sub("o.html")));
+  for (const char* wrong : {"report", "report results.csv", "report a.csv --out", "report a.csv --out x --bogus"})
+    EXPECT_EQ(RunCli(wrong, dir.path()).exitCode, 64) << wrong;
+  // Never over its own journal.
+  const std::string journal = ReadFile(dir.Sub("results.csv"));
+  EXPECT_EQ(RunCli("report " + Quote(dir.Sub("results.csv")) + " --out " + Quote(dir.path() + "/./results.csv"),
+                   dir.path()).exitCode, 64);
+  EXPECT_EQ(ReadFile(dir.Sub("results.csv")), journal);
+}
+
 }  // namespace
 }  // namespace kvizor

@@ -127,6 +127,18 @@ TEST_F(ResultsPostTest, AResultIsTakenIntoTheJournalAndReported) {
   ExpectPageServed();
 }
 
+TEST_F(ResultsPostTest, APageTakenAtTheFolderAddressIsJournalledUnderThePageServedThere) {
+  CollectResults();
+  server_.SetMainDocument("Физика.htm");
+  Start();
+  std::string body = kGoodBody;
+  body.replace(0, body.find('&'), "page=%2F");
+  EXPECT_EQ(StatusOf(Ask(Post(body))), "HTTP/1.1 204 No Content");
+  const auto rows = ReadJournal(JournalPath());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].page, "Физика.htm");
+}
+
 TEST_F(ResultsPostTest, ARetryOfAResultAlreadyTakenIsConfirmedWithoutASecondLine) {
   CollectResults();
   Start();

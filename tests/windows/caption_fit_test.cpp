@@ -109,8 +109,11 @@ QStringList Overflows(QWidget* root) {
   QStringList found;
   QList<QWidget*> widgets = root->findChildren<QWidget*>();
   widgets.prepend(root);
-  for (QWidget* w : widgets)
+  for (QWidget* w : widgets) {
+    // A window of its own that is not open has not been laid out yet; it is walked when it is shown.
+    if (w->window() != root->window() && !w->window()->isVisible()) continue;
     if (auto text = Overflow(w)) found << *text;
+  }
   return found;
 }
 

@@ -24,26 +24,6 @@ using namespace kvizor::windows;
 using namespace kvizor::windows::testing;
 using authoring::MainTab;
 
-namespace {
-
-// One request; the reply read until the server closes.
-QByteArray Ask(int port, const QByteArray& request) {
-  QTcpSocket client;
-  client.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-  if (!client.waitForConnected(5000)) return {};
-  client.write(request);
-  QByteArray reply;
-  while (client.state() == QAbstractSocket::ConnectedState && client.waitForReadyRead(3000)) reply += client.readAll();
-  return reply + client.readAll();
-}
-
-QByteArray PostResult(const QByteArray& body) {
-  return "POST /.kvizor/result HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-         QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-}  // namespace
-
 class ServerResultsTest : public QObject {
   Q_OBJECT
 
@@ -76,13 +56,13 @@ class ServerResultsTest : public QObject {
       QVERIFY(tab.WebServer().Listening());
       tab.WebServer().SetServedFolder(site);
       const int port = tab.WebServer().BoundPort();
-      QVERIFY(!Ask(port, page).contains(element));  // off: no name asked, nothing sent
+      QVERIFY(!AskServer(port, page).contains(element));  // off: no name asked, nothing sent
 
       collect->click();
       QVERIFY(tab.Results().Collecting());
       QVERIFY(std::filesystem::exists(site + "/results.csv"));
-      QVERIFY(Ask(port, page).contains(element));
-      const QByteArray reply = Ask(port, PostResult("page=index.htm&pupil=%D0%90%D0%BD%D1%8F&right=2&questions=4"
+      QVERIFY(AskServer(port, page).contains(element));
+      const QByteArray reply = AskServer(port, ResultPost("page=index.htm&pupil=%D0%90%D0%BD%D1%8F&right=2&questions=4"
                                                     "&percent=50&grade=%D0%A3%D0%B4.&seconds=30"));
       QVERIFY2(reply.startsWith("HTTP/1.1 204 "), reply.constData());
       QTRY_COMPARE_WITH_TIMEOUT(tab.Results().Rows().size(), std::size_t{1}, 5000);
@@ -99,7 +79,7 @@ class ServerResultsTest : public QObject {
       collect->click();  // off again: the pages no longer ask, posts are not taken
       QVERIFY(!tab.Results().Collecting());
       QVERIFY(!tab.ResultsList()->isVisible());
-      QVERIFY(!Ask(port, page).contains(element));
+      QVERIFY(!AskServer(port, page).contains(element));
     }
     // The program started again: switched on, the list is what the journal holds.
     auto app = Start();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
@@ -43,6 +44,23 @@ inline void Drag(QWidget* target, QPoint from, QPoint to) {
   const int steps = 8;
   for (int i = 1; i <= steps; ++i) send(QEvent::MouseMove, from + (to - from) * i / steps, Qt::LeftButton);
   send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// One request to the program's server on the loopback; the reply read until the server closes.
+inline QByteArray AskServer(int port, const QByteArray& request) {
+  QTcpSocket client;
+  client.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+  if (!client.waitForConnected(5000)) return {};
+  client.write(request);
+  QByteArray reply;
+  while (client.state() == QAbstractSocket::ConnectedState && client.waitForReadyRead(3000)) reply += client.readAll();
+  return reply + client.readAll();
+}
+
+// A pupil's result as the results script posts it (the body form-encoded).
+inline QByteArray ResultPost(const QByteArray& body) {
+  return "POST /.kvizor/result HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 // Runs a script in the page and waits for its answer.

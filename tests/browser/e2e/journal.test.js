@@ -6,7 +6,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launch, watch, cliServer, browserName } = require('../lib/harness');
+const { launch, watch, cliServer, browserName, runCli } = require('../lib/harness');
 const { gradeOf } = require('../lib/fixtures');
 const { plan, dyn, vbs } = require('../lib/pupil');
 const { GENERATED_PAGES, generatedFolder, isDynamic } = require('./sources');
@@ -81,8 +81,9 @@ describe('results through kvizor-cli serve --journal', () => {
         assert.strictEqual(errors, target.errors ? '1' : '');
         assert.strictEqual(address, '127.0.0.1');
         assert.ok(host === '' || host === 'localhost', 'host ' + host);
-        // The dynamic pages show one question at a time, so the reporter sees which one went wrong.
-        assert.strictEqual(wrong, isDynamic(target) ? '3' : '');
+        // Every page system says which question went wrong: the dynamic pages one at a time, the
+        // single-page tests by their scoring of each question.
+        assert.strictEqual(wrong, '3');
         // The command line prints the result once it has it, a moment after the pupil's page hears so.
         const printed = () => server.lines().some((l) => l.includes(pupil) && l.includes(`${target.file}: 3 из 4 (75%)`));
         for (let wait = 0; wait < 50 && !printed(); wait++) await new Promise((done) => setTimeout(done, 100));
@@ -103,6 +104,91 @@ describe('results through kvizor-cli serve --journal', () => {
       assert.strictEqual(await page.locator('#kvizor-pupil').evaluate((e) => e.autocomplete), 'off');
       assert.deepStrictEqual(seen.errors, []);
     } finally { await close(); }
+  });
+});
+
+// Pupils who fail other questions than the typed one, on the two single-page systems, and the class
+// report of their journal read back in the same browser.
+describe('single-page tests name their wrong questions', () => {
+  const VBS = PAGES.filter((target) => !isDynamic(target));
+  // The single choice and the multiple choice wrong (a right box left out), the rest right; then all wrong.
+  const CLASS = [
+    { plans: [plan(false, 'input'), plan(false, 'input'), plan(true), plan(true, 'input')], wrong: '1 2', right: 2 },
+    { plans: [plan(true, 'input'), plan(true, 'input'), plan(true), plan(true, 'input')], wrong: '', right: 4 },
+    { plans: [plan(false, 'input'), plan(false, 'input'), plan(false), plan(false, 'input')], wrong: '1 2 3 4', right: 0 },
+  ];
+  let work, journal, server;
+  before(async () => {
+    work = fs.mkdtempSync(path.join(os.tmpdir(), 'kvizor-wrong-'));
+    journal = path.join(work, 'results.csv');
+    server = await cliServer(generatedFolder(), { layer: true, journal });
+  });
+  after(async () => { if (server) await server.close(); fs.rmSync(work, { recursive: true, force: true }); });
+
+  for (const target of VBS) {
+    test(target.file, async () => {
+      for (const [i, pupil] of CLASS.entries()) {
+        const name = `Ученик ${i} ${target.file}`;
+        const { page, seen, close } = await open(server.url + target.file);
+        try {
+          await page.locator('#kvizor-pupil').fill(name);
+          await page.click('#kvizor-name-form input[value="Начать"]');
+          await vbs.take(target.test, page, pupil.plans);
+          await page.waitForFunction(() => {
+            const line = document.getElementById('kvizor-result-status');
+            return line && line.textContent === 'Учитель получил ваш результат.';
+          });
+          assert.deepStrictEqual(seen.errors, []);
+        } finally { await close(); }
+        const row = journalRows(journal).find((r) => r[1] === name);
+        assert.ok(row, 'no line for ' + name);
+        assert.deepStrictEqual([row[3], row[11]], [String(pupil.right), pupil.wrong], name);
+      }
+    });
+  }
+
+  test('the class report of that journal', async () => {
+    const out = path.join(work, 'report.html');
+    runCli(['report', journal, '--out', out, '--page', VBS[0].file]);
+    const { page, close } = await open('file://' + out);
+    try {
+      const shown = await page.evaluate(() => ({
+        count: document.getElementById('results-count').textContent,
+        wrong: Object.fromEntries([...document.querySelectorAll('tr.question')]
+          .map((tr) => [tr.dataset.question, tr.querySelector('td.wrong').textContent])),
+        scripts: document.scripts.length,
+      }));
+      assert.deepStrictEqual(shown, { count: '3', wrong: { 1: '2', 2: '2', 3: '1', 4: '1' }, scripts: 0 });
+    } finally { await close(); }
+  });
+});
+
+// A pupil who opens the folder's own address gets the server's main page, and the journal names it.
+describe('a page taken at the folder address', () => {
+  let work, journal, server;
+  const target = PAGES[2];
+  before(async () => {
+    work = fs.mkdtempSync(path.join(os.tmpdir(), 'kvizor-folder-'));
+    journal = path.join(work, 'results.csv');
+    server = await cliServer(generatedFolder(), { layer: true, journal, extra: ['--document', target.file] });
+  });
+  after(async () => { if (server) await server.close(); fs.rmSync(work, { recursive: true, force: true }); });
+
+  test(`${target.file} at /`, async () => {
+    const { page, seen, close } = await open(server.url);
+    try {
+      await page.locator('#kvizor-pupil').fill('Дима');
+      await page.click('#kvizor-name-form input[value="Начать"]');
+      await vbs.take(target.test, page, PLANS);
+      await page.waitForFunction(() => {
+        const line = document.getElementById('kvizor-result-status');
+        return line && line.textContent === 'Учитель получил ваш результат.';
+      });
+      assert.deepStrictEqual(seen.errors, []);
+    } finally { await close(); }
+    const row = journalRows(journal).find((r) => r[1] === 'Дима');
+    assert.ok(row);
+    assert.strictEqual(row[2], target.file);
   });
 });
 
