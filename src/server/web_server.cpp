@@ -38,8 +38,10 @@
 
 #include "document/save_journal.h"
 #include "document/text_util.h"
+#include "server/client_address.h"
 #include "server/limits.h"
 #include "server/page_charset.h"
+#include "server/result_intake.h"
 #include "server/result_post.h"
 
 namespace kvizor::server {
@@ -188,115 +190,6 @@ enum class ConnState {
   kClosed,
 };
 
-// A client address as a map key: IPv4 as its IPv4-mapped IPv6 form, so both families count alike.
-struct AddressKey {
-  std::array<unsigned char, 16> bytes{};
-  bool operator==(const AddressKey&) const = default;
-};
-struct AddressKeyHash {
-  std::size_t operator()(const AddressKey& k) const {
-    std::uint64_t a, b;
-    std::memcpy(&a, k.bytes.data(), 8);
-    std::memcpy(&b, k.bytes.data() + 8, 8);
-    return std::hash<std::uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
-  }
-};
-
-struct Peer {
-  AddressKey key;
-  bool loopback = false;
-  std::string text;  // dotted IPv4, or IPv6 text
-};
-
-namespace {
-// Dotted IPv4 for an IPv4 (or IPv4-mapped) address, IPv6 text for any other.
-std::string AddressText(const AddressKey& key) {
-  char text[INET6_ADDRSTRLEN] = {};
-  static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-  if (std::memcmp(key.bytes.data(), kMapped, sizeof kMapped) == 0) {
-    ::inet_ntop(AF_INET, key.bytes.data() + 12, text, sizeof text);
-  } else {
-    ::inet_ntop(AF_INET6, key.bytes.data(), text, sizeof text);
-  }
-  return text;
-}
-}  // namespace
-
-Peer PeerOf(const sockaddr_storage& addr) {
-  Peer p;
-  if (addr.ss_family == AF_INET) {
-    const auto& a4 = reinterpret_cast<const sockaddr_in&>(addr);
-    p.key.bytes[10] = p.key.bytes[11] = 0xFF;
-    std::memcpy(p.key.bytes.data() + 12, &a4.sin_addr, 4);
-  } else if (addr.ss_family == AF_INET6) {
-    const auto& a6 = reinterpret_cast<const sockaddr_in6&>(addr);
-    std::memcpy(p.key.bytes.data(), &a6.sin6_addr, 16);
-  } else {
-    return p;  // no address of either family: no text, not loopback
-  }
-  p.text = AddressText(p.key);
-  static const AddressKey kLoopback4 = [] {
-    AddressKey k;
-    k.bytes[10] = k.bytes[11] = 0xFF;
-    k.bytes[12] = 127;
-    k.bytes[15] = 1;
-    return k;
-  }();
-  static const AddressKey kLoopback6 = [] {
-    AddressKey k;
-    k.bytes[15] = 1;
-    return k;
-  }();
-  p.loopback = p.key == kLoopback4 || p.key == kLoopback6;
-  return p;
-}
-
-namespace {
-
-// A numeric IPv4 or IPv6 address (an IPv6 one may stand in brackets) as a key.
-std::optional<AddressKey> ParseAddressKey(std::string_view text) {
-  if (text.size() > 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
-  if (text.empty() || text.size() >= INET6_ADDRSTRLEN) return std::nullopt;
-  const std::string z(text);
-  AddressKey key;
-  in_addr a4{};
-  if (::inet_pton(AF_INET, z.c_str(), &a4) == 1) {
-    key.bytes[10] = key.bytes[11] = 0xFF;
-    std::memcpy(key.bytes.data() + 12, &a4, 4);
-    return key;
-  }
-  if (::inet_pton(AF_INET6, z.c_str(), key.bytes.data()) == 1) return key;
-  return std::nullopt;
-}
-
-// The server's own machine by any of its loopback addresses (127.0.0.0/8, ::1).
-bool IsLoopbackNet(const AddressKey& key) {
-  static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-  if (std::memcmp(key.bytes.data(), kMapped, sizeof kMapped) == 0) return key.bytes[12] == 127;
-  AddressKey one;
-  one.bytes[15] = 1;
-  return key == one;
-}
-
-// Who sent a result: the pupil's machine, and whether its results are counted against the limit.
-struct ResultSender {
-  AddressKey address;
-  bool limited = true;
-};
-
-ResultSender ResultSenderOf(const AddressKey& connection, const std::optional<std::string>& forwardedFor,
-                            const std::vector<AddressKey>& trustedProxies) {
-  const bool trusted = std::find(trustedProxies.begin(), trustedProxies.end(), connection) != trustedProxies.end();
-  if (trusted && forwardedFor) {
-    // The proxy put the address it was reached from last; what stands before it is the client's say.
-    if (auto pupil = ParseAddressKey(LastForwardedAddress(*forwardedFor))) return {*pupil, true};
-  }
-  // The teacher's own machine is no pupil's; a header from anywhere else counts it as one.
-  return {connection, !(IsLoopbackNet(connection) && !forwardedFor)};
-}
-
-}  // namespace
-
 struct Connection;
 using TimerList = std::list<Connection*>;
 
@@ -352,23 +245,10 @@ struct Shared {
   std::mutex addressMutex;
   std::unordered_map<AddressKey, std::size_t, AddressKeyHash> perAddress;
 
-  // Addresses whose X-Forwarded-For names the pupil; set before listening.
-  std::vector<AddressKey> trustedProxies;
-
-  // Results taken per client address in the present minute of each, the minute that started first at
-  // the front: a full table lets the oldest go, never a new address.
-  struct ResultCount {
-    AddressKey address;
-    Clock::time_point since;
-    std::size_t count = 0;
-  };
-  std::mutex resultsMutex;
-  std::list<ResultCount> resultCounts;
-  std::unordered_map<AddressKey, std::list<ResultCount>::iterator, AddressKeyHash> resultsPerAddress;
-  // The send names of the latest results taken, oldest first: a retry of one of them is confirmed again
-  // without a second line.
-  std::deque<std::string> recentSendIds;
-  std::unordered_set<std::string> recentSendIdSet;
+  // How results are taken (with the limits and the trusted proxies, set before listening), and what
+  // is remembered of those taken.
+  IntakeRules intakeRules;
+  ResultIntake intake;
 
   mutable std::mutex settingsMutex;
   std::shared_ptr<const Settings> settings = std::make_shared<Settings>();
@@ -466,9 +346,8 @@ class Worker {
   bool OnPostHeader(Connection& c, std::size_t headerLength, const Settings& settings);
   void OnPostBody(Connection& c);
   void SendPostReply(Connection& c, std::string_view statusVersion, int code);
-  bool TakeResultAllowed(const AddressKey& address);
   // The journal's answer for a connection's line, on the journal's thread; taken up by the loop.
-  void PostJournalDone(std::uint64_t sequence, std::string sendId, ReceivedResult received, Status status);
+  void PostJournalDone(std::uint64_t sequence, ReceivedResult received, Status status);
   void TakeJournalDone();
   void Unwatch(Connection& c);
   bool ServedFileHidden(const OpenedFile* file, const std::string& realFolder, const HttpRequest& request,
@@ -545,7 +424,6 @@ class Worker {
   std::unordered_map<std::uint64_t, Connection*> writingResults_;
   struct JournalDone {
     std::uint64_t sequence;
-    std::string sendId;
     ReceivedResult received;
     Status status;
   };
@@ -781,8 +659,8 @@ void Worker::AcceptAll() {
       const Peer p = PeerOf(peer);
       bool counted = false;
       // A proxy brings the connections of a whole school.
-      const bool proxy = std::find(shared_.trustedProxies.begin(), shared_.trustedProxies.end(), p.key) !=
-                         shared_.trustedProxies.end();
+      const auto& proxies = shared_.intakeRules.trustedProxies;
+      const bool proxy = std::find(proxies.begin(), proxies.end(), p.key) != proxies.end();
       if (!p.loopback && !proxy) {
         std::lock_guard lock(shared_.addressMutex);
         std::size_t& n = shared_.perAddress[p.key];
@@ -1017,33 +895,6 @@ bool Worker::SendReserved(Connection& c, const HttpRequest& request, const Setti
 // Result posts. The body is read only once its length is known to be small, within the time the
 // header had; whatever the outcome, the connection is closed after the one reply.
 
-bool Worker::TakeResultAllowed(const AddressKey& address) {
-  const auto now = Clock::now();
-  std::lock_guard lock(shared_.resultsMutex);
-  auto& list = shared_.resultCounts;
-  auto& index = shared_.resultsPerAddress;
-  auto it = index.find(address);
-  if (it != index.end() && now - it->second->since >= std::chrono::minutes(1)) {
-    // A new minute for this address: it goes to the back, among the youngest.
-    list.erase(it->second);
-    index.erase(it);
-    it = index.end();
-  }
-  if (it == index.end()) {
-    // Those that started their minute first go first: they are the nearest to being forgotten anyway.
-    while (!list.empty() && index.size() >= std::max<std::size_t>(shared_.limits.maxResultSenderAddresses, 1)) {
-      index.erase(list.front().address);
-      list.pop_front();
-    }
-    list.push_back(Shared::ResultCount{address, now, 0});
-    it = index.emplace(address, std::prev(list.end())).first;
-  }
-  Shared::ResultCount& n = *it->second;
-  if (n.count >= shared_.limits.maxResultsPerAddressPerMinute) return false;
-  ++n.count;
-  return true;
-}
-
 bool Worker::OnPostHeader(Connection& c, std::size_t headerLength, const Settings& settings) {
   const PostHead head = ParsePostHead(std::string_view(c.received).substr(0, headerLength));
   // Any other post is handled as it always was.
@@ -1076,44 +927,13 @@ void Worker::OnPostBody(Connection& c) {
     SendPostReply(c, statusVersion, 503);  // collecting was switched off meanwhile
     return;
   }
-  std::optional<PupilResult> result = ParseResultBody(std::string_view(c.received).substr(c.bodyStart, c.bodyLength));
-  if (!result) {
-    SendPostReply(c, statusVersion, 400);
+  IntakeDecision d = shared_.intake.Take(header, std::string_view(c.received).substr(c.bodyStart, c.bodyLength),
+                                         c.address, shared_.intakeRules, Clock::now(), std::time(nullptr),
+                                         settings->results->hostName);
+  if (d.answer != 0) {
+    SendPostReply(c, statusVersion, d.answer);
     return;
   }
-  const ResultSender sender =
-      ResultSenderOf(c.address, ParsePostHead(header).forwardedFor, shared_.trustedProxies);
-  // Claimed before the line is written, so that a retry arriving meanwhile on another thread is not
-  // written as well; given back when the line is not written after all.
-  const std::string sendId = result->sendId;
-  if (!sendId.empty()) {
-    std::lock_guard lock(shared_.resultsMutex);
-    if (shared_.recentSendIdSet.count(sendId)) {
-      SendPostReply(c, statusVersion, 204);  // in the journal already: its confirmation was lost
-      return;
-    }
-    shared_.recentSendIdSet.insert(sendId);
-    shared_.recentSendIds.push_back(sendId);
-    if (shared_.recentSendIds.size() > kRecentSendIds) {
-      shared_.recentSendIdSet.erase(shared_.recentSendIds.front());
-      shared_.recentSendIds.pop_front();
-    }
-  }
-  if (sender.limited && !TakeResultAllowed(sender.address)) {
-    if (!sendId.empty()) {
-      std::lock_guard lock(shared_.resultsMutex);
-      shared_.recentSendIdSet.erase(sendId);
-    }
-    SendPostReply(c, statusVersion, 429);
-    return;
-  }
-  ReceivedResult received;
-  received.result = std::move(*result);
-  received.clientAddress = AddressText(sender.address);
-  if (settings->results->hostName) received.clientHost = settings->results->hostName(received.clientAddress);
-  received.receivedAt = std::time(nullptr);
-  std::string line =
-      JournalLine(received.result, received.clientAddress, received.clientHost, received.receivedAt);
   // Nothing to read or send until the journal answers; the connection waits on no timer, since the
   // line is written whatever happens to it.
   c.received.clear();
@@ -1128,17 +948,17 @@ void Worker::OnPostBody(Connection& c) {
     ++withJournal_;
   }
   settings->results->journal->AppendLine(
-      std::move(line), [this, sequence = c.sequence, sendId, received = std::move(received)](Status s) mutable {
-        PostJournalDone(sequence, std::move(sendId), std::move(received), std::move(s));
+      std::move(d.line), [this, sequence = c.sequence, received = std::move(d.received)](Status s) mutable {
+        PostJournalDone(sequence, std::move(received), std::move(s));
       });
 }
 
-void Worker::PostJournalDone(std::uint64_t sequence, std::string sendId, ReceivedResult received, Status status) {
+void Worker::PostJournalDone(std::uint64_t sequence, ReceivedResult received, Status status) {
   bool first, quiet;
   {
     std::lock_guard lock(mutex_);
     first = journalDone_.empty();
-    journalDone_.push_back(JournalDone{sequence, std::move(sendId), std::move(received), std::move(status)});
+    journalDone_.push_back(JournalDone{sequence, std::move(received), std::move(status)});
     quiet = --withJournal_ == 0;
   }
   if (quiet) journalQuiet_.notify_all();
@@ -1154,11 +974,8 @@ void Worker::TakeJournalDone() {
   }
   for (JournalDone& d : done) {
     const bool written = d.status.ok();
-    if (!written && !d.sendId.empty()) {
-      // Not in the journal: the page's retry must be written, not taken for a line already there.
-      std::lock_guard lock(shared_.resultsMutex);
-      shared_.recentSendIdSet.erase(d.sendId);
-    }
+    // Not in the journal: the page's retry must be written, not taken for a line already there.
+    if (!written) shared_.intake.NotWritten(d.received.result.sendId);
     if (written && shared_.events.resultReceived) shared_.events.resultReceived(d.received);
     auto it = writingResults_.find(d.sequence);
     if (it == writingResults_.end()) continue;  // the server let the connection go meanwhile
@@ -1613,7 +1430,11 @@ void TWebServer::SetResultsJournal(std::optional<ResultsCollection> results) {
 void TWebServer::SetListenAddress(std::string address) { impl_->listenAddress = std::move(address); }
 void TWebServer::SetEvents(ServerEvents events) { impl_->shared.events = std::move(events); }
 void TWebServer::SetWorkerCount(unsigned count) { impl_->workerCount = count; }
-void TWebServer::SetLimits(ServerLimits limits) { impl_->shared.limits = limits; }
+void TWebServer::SetLimits(ServerLimits limits) {
+  impl_->shared.limits = limits;
+  impl_->shared.intakeRules.maxResultsPerAddressPerMinute = limits.maxResultsPerAddressPerMinute;
+  impl_->shared.intakeRules.maxResultSenderAddresses = limits.maxResultSenderAddresses;
+}
 Status TWebServer::SetTrustedProxies(const std::vector<std::string>& addresses) {
   std::vector<AddressKey> keys;
   for (const std::string& a : addresses) {
@@ -1621,7 +1442,7 @@ Status TWebServer::SetTrustedProxies(const std::vector<std::string>& addresses) 
     if (!key) return Status::Failure("not a numeric address: " + a);
     keys.push_back(*key);
   }
-  impl_->shared.trustedProxies = std::move(keys);
+  impl_->shared.intakeRules.trustedProxies = std::move(keys);
   return {};
 }
 
