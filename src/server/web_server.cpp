@@ -40,6 +40,7 @@
 #include "document/text_util.h"
 #include "server/client_address.h"
 #include "server/limits.h"
+#include "server/listen_sockets.h"
 #include "server/page_charset.h"
 #include "server/result_intake.h"
 #include "server/result_post.h"
@@ -65,12 +66,6 @@ constexpr int kAcceptBatch = 1;
 // this often.
 constexpr std::size_t kTrimAfterConnections = 64;
 constexpr std::chrono::seconds kTrimInterval{1};
-
-std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-// The process or the machine has no descriptor or memory left for a socket: a matter of the moment,
-// not of the socket asked for.
-bool OutOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
 
 void WakeFd(int fd) {
   const std::uint64_t one = 1;
@@ -1283,104 +1278,12 @@ struct TWebServer::Impl {
   void CloseAll();
 };
 
-namespace {
-
-// Each connection may hold its socket and an open file; the usual soft limit of 1024 descriptors
-// would turn a full house into refused connections and missing files. Gives the limit in force.
-rlim_t RaiseOpenFileLimit() {
-  rlimit lim{};
-  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 1024;
-  const rlim_t wanted = static_cast<rlim_t>(2 * kMaxConnectionsCeiling + kReservedDescriptors);
-  if (lim.rlim_cur < wanted) {
-    rlimit raised = lim;
-    raised.rlim_cur = lim.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, lim.rlim_max);
-    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
-  }
-  return lim.rlim_cur;
-}
-
-struct ListenAddress {
-  sockaddr_storage addr{};
-  socklen_t length = 0;
-  bool dualStack = false;
-};
-
-std::optional<ListenAddress> ParseListenAddress(const std::string& text, int port, bool ipv6Available) {
-  ListenAddress a;
-  const auto p = htons(static_cast<std::uint16_t>(port));
-  if (text.empty() && ipv6Available) {
-    auto& a6 = reinterpret_cast<sockaddr_in6&>(a.addr);
-    a6.sin6_family = AF_INET6;
-    a6.sin6_port = p;
-    a6.sin6_addr = in6addr_any;
-    a.length = sizeof a6;
-    a.dualStack = true;
-    return a;
-  }
-  auto& a4 = reinterpret_cast<sockaddr_in&>(a.addr);
-  if (text.empty() || ::inet_pton(AF_INET, text.c_str(), &a4.sin_addr) == 1) {
-    a4.sin_family = AF_INET;
-    a4.sin_port = p;
-    if (text.empty()) a4.sin_addr.s_addr = htonl(INADDR_ANY);
-    a.length = sizeof a4;
-    return a;
-  }
-  std::string bare = text;
-  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
-  auto& a6 = reinterpret_cast<sockaddr_in6&>(a.addr);
-  a.addr = {};
-  if (::inet_pton(AF_INET6, bare.c_str(), &a6.sin6_addr) == 1) {
-    a6.sin6_family = AF_INET6;
-    a6.sin6_port = p;
-    a.length = sizeof a6;
-    return a;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 Status TWebServer::Impl::OpenListening(int port) {
-  // The whole machine means both families on one socket; a machine without IPv6 gets IPv4 alone.
-  bool ipv6 = true;
-  if (listenAddress.empty()) {
-    const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) {
-      if (OutOfResources(errno)) return Status::Failure(ErrnoText("socket"));
-      ipv6 = false;
-    } else {
-      ::close(probe);
-    }
-  }
-  auto address = ParseListenAddress(listenAddress, port, ipv6);
-  if (!address) return Status::Failure("invalid listen address " + listenAddress);
-  const int fd = ::socket(address->addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Status::Failure(ErrnoText("socket"));
-  shared.listenFds.push_back(fd);
-  // Lets the server come back at once after a restart while old connections linger in TIME_WAIT;
-  // on Linux it does not let two servers share a port.
-  const int one = 1;
-  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) return Status::Failure(ErrnoText("setsockopt"));
-  if (address->dualStack) {
-    const int zero = 0;
-    if (::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero) != 0) {
-      return Status::Failure(ErrnoText("setsockopt"));
-    }
-  }
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address->addr), address->length) != 0) {
-    lastPortTaken = errno == EADDRINUSE;
-    return Status::Failure(ErrnoText("bind"));
-  }
-  if (::listen(fd, kListenBacklog) != 0) {
-    lastPortTaken = errno == EADDRINUSE;
-    return Status::Failure(ErrnoText("listen"));
-  }
-  sockaddr_storage bound{};
-  socklen_t len = sizeof bound;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) != 0) return Status::Failure(ErrnoText("getsockname"));
-  boundPort = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
-                                          : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
-  return {};
+  ListeningSocket socket = OpenListeningSocket(listenAddress, port);
+  if (socket.fd >= 0) shared.listenFds.push_back(socket.fd);
+  lastPortTaken = socket.portTaken;
+  boundPort = socket.boundPort;
+  return socket.status;
 }
 
 void TWebServer::Impl::CloseAll() {
@@ -1471,7 +1374,7 @@ Status TWebServer::Listen(int port) {
     }
 
     // The connections get what the open-file limit leaves beyond the server's own descriptors.
-    const rlim_t limit = RaiseOpenFileLimit();
+    const rlim_t limit = RaiseOpenFileLimit(static_cast<rlim_t>(2 * kMaxConnectionsCeiling + kReservedDescriptors));
     // Files kept open only where the limit leaves plenty: under a tight one, every descriptor goes
     // to the connections.
     d.shared.openFilesEach = limit >= kKeepFilesOpenFromLimit ? kOpenFilesKeptPerLoop : 0;
