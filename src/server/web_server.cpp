@@ -1,6 +1,5 @@
 #include "server/web_server.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -19,16 +18,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <limits>
-#include <list>
-#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -44,6 +39,7 @@
 #include "server/page_charset.h"
 #include "server/result_intake.h"
 #include "server/result_post.h"
+#include "server/timer_lists.h"
 
 namespace kvizor::server {
 
@@ -186,7 +182,7 @@ enum class ConnState {
 };
 
 struct Connection;
-using TimerList = std::list<Connection*>;
+using ConnectionTimers = TimerList<Connection>;
 
 struct Connection {
   int fd = -1;
@@ -205,13 +201,9 @@ struct Connection {
   bool reported = false;
   std::uint32_t watched = 0;  // the events the loop waits for; 0: not in the set yet
   ReplyOutcome outcome = ReplyOutcome::kDropped;
-  Clock::time_point deadline;      // of its present timer list
-  Clock::time_point since;         // when it entered that list (accept, last progress, reply end)
-  Clock::time_point sendDeadline;  // the whole reply's, shrinking with what is left
-  TimerList* timerList = nullptr;
-  TimerList::iterator timerPos;
-  std::multimap<Clock::time_point, Connection*>::iterator sendDeadlinePos;
-  bool hasSendDeadline = false;
+  // Its place in one of the worker's timer lists (since: accept, last progress, reply end).
+  ConnectionTimers::Hook timer;
+  DeadlineSet<Connection>::Hook replyDeadline;  // the whole reply's, shrinking with what is left
   // A result post: where its body starts in `received`, and its length.
   std::size_t bodyStart = 0;
   std::size_t bodyLength = 0;
@@ -355,7 +347,7 @@ class Worker {
   void Report(Connection& c, ReplyOutcome outcome);
   void Close(Connection& c, ReplyOutcome outcomeIfUnreported);
   bool CloseBest(ReclaimKind kind);
-  void SetTimer(Connection& c, TimerList* list, std::chrono::milliseconds lifetime,
+  void SetTimer(Connection& c, ConnectionTimers* list, std::chrono::milliseconds lifetime,
                 std::optional<Clock::time_point> since = std::nullopt);
   void ClearTimer(Connection& c);
   void SetSendDeadline(Connection& c, Clock::time_point deadline);
@@ -364,7 +356,7 @@ class Worker {
   bool Watch(Connection& c, std::uint32_t events);
   void ExpireTimers(Clock::time_point now);
   int NextTimeoutMs(Clock::time_point now) const;
-  void Publish(TimerList* list);
+  void Publish(const ConnectionTimers* list);
   void GiveMemoryBack(Clock::time_point now);
   const std::string& RealFolder(const std::string& folder);
 
@@ -396,8 +388,8 @@ class Worker {
   // Each list holds connections whose deadlines all have the same lifetime, so it stays in
   // deadline order by appending: the request in accept order, replies by their last progress,
   // answered connections by when they were answered.
-  TimerList receiving_, sending_, idle_;
-  std::multimap<Clock::time_point, Connection*> sendDeadlines_;
+  ConnectionTimers receiving_, sending_, idle_;
+  DeadlineSet<Connection> sendDeadlines_;
 
   std::size_t peakSinceTrim_ = 0;
   Clock::time_point lastTrim_;
@@ -580,15 +572,15 @@ bool Worker::CloseBest(ReclaimKind kind) {
   switch (kind) {
     case ReclaimKind::kIdle:
       if (idle_.empty()) return false;
-      Close(*idle_.front(), idle_.front()->outcome);
+      Close(*idle_.Front(), idle_.Front()->outcome);
       return true;
     case ReclaimKind::kReceiving:
       if (receiving_.empty()) return false;
-      Close(*receiving_.front(), ReplyOutcome::kDropped);
+      Close(*receiving_.Front(), ReplyOutcome::kDropped);
       return true;
     case ReclaimKind::kStalled:
-      if (sending_.empty() || Clock::now() - sending_.front()->since < kReclaimStalledAfter) return false;
-      Close(*sending_.front(), ReplyOutcome::kFailed);
+      if (sending_.empty() || Clock::now() - sending_.Front()->timer.since < kReclaimStalledAfter) return false;
+      Close(*sending_.Front(), ReplyOutcome::kFailed);
       return true;
     case ReclaimKind::kCount:
       break;
@@ -1113,7 +1105,7 @@ void Worker::ContinueSending(Connection& c) {
   if (progressed) {
     SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
     // What is left must go at the slowest rate allowed; a deadline only ever comes closer.
-    SetSendDeadline(c, std::min(c.sendDeadline, Clock::now() + TimeToSend(BytesLeft(c), shared_.limits)));
+    SetSendDeadline(c, std::min(c.replyDeadline.at, Clock::now() + TimeToSend(BytesLeft(c), shared_.limits)));
   }
   // Not EPOLLRDHUP while sending: a client that half-closed would wake the loop without end.
   Watch(c, EPOLLOUT);
@@ -1160,57 +1152,27 @@ void Worker::Close(Connection& c, ReplyOutcome outcomeIfUnreported) {
   graveyard_.push_back(&c);
 }
 
-void Worker::SetTimer(Connection& c, TimerList* list, std::chrono::milliseconds lifetime,
+void Worker::SetTimer(Connection& c, ConnectionTimers* list, std::chrono::milliseconds lifetime,
                       std::optional<Clock::time_point> since) {
-  c.since = since.value_or(Clock::now());
-  c.deadline = c.since + lifetime;
-  if (c.timerList == list) {
-    // Progress of a reply: to the back of the same list, without a new node.
-    const bool wasFront = list->front() == &c;
-    list->splice(list->end(), *list, c.timerPos);
-    if (wasFront) Publish(list);
-    return;
-  }
-  ClearTimer(c);
-  c.timerList = list;
-  c.timerPos = list->insert(list->end(), &c);
-  if (list->size() == 1) Publish(list);
+  if (c.timer.list && c.timer.list != list) ClearTimer(c);
+  if (list->Put(c, since.value_or(Clock::now()), lifetime)) Publish(list);
 }
 
 void Worker::ClearTimer(Connection& c) {
-  if (!c.timerList) return;
-  TimerList* list = c.timerList;
-  const bool wasFront = list->front() == &c;
-  list->erase(c.timerPos);
-  c.timerList = nullptr;
-  if (wasFront) Publish(list);
+  ConnectionTimers* list = c.timer.list;
+  if (list && list->Remove(c)) Publish(list);
 }
 
-void Worker::SetSendDeadline(Connection& c, Clock::time_point deadline) {
-  if (c.hasSendDeadline && c.sendDeadline == deadline) return;
-  c.sendDeadline = deadline;
-  if (c.hasSendDeadline) {
-    // The same node under its new time: no allocation per step of a reply.
-    auto node = sendDeadlines_.extract(c.sendDeadlinePos);
-    node.key() = deadline;
-    c.sendDeadlinePos = sendDeadlines_.insert(std::move(node));
-    return;
-  }
-  c.sendDeadlinePos = sendDeadlines_.emplace(deadline, &c);
-  c.hasSendDeadline = true;
-}
+void Worker::SetSendDeadline(Connection& c, Clock::time_point deadline) { sendDeadlines_.Set(c, deadline); }
 
-void Worker::ClearSendDeadline(Connection& c) {
-  if (!c.hasSendDeadline) return;
-  sendDeadlines_.erase(c.sendDeadlinePos);
-  c.hasSendDeadline = false;
-}
+void Worker::ClearSendDeadline(Connection& c) { sendDeadlines_.Clear(c); }
 
-void Worker::Publish(TimerList* list) {
+void Worker::Publish(const ConnectionTimers* list) {
   const ReclaimKind kind = list == &idle_ ? ReclaimKind::kIdle
                            : list == &receiving_ ? ReclaimKind::kReceiving
                                                  : ReclaimKind::kStalled;
-  oldestSince_[static_cast<int>(kind)].store(list->empty() ? kNone : list->front()->since.time_since_epoch().count(),
+  const Connection* front = list->Front();
+  oldestSince_[static_cast<int>(kind)].store(front ? front->timer.since.time_since_epoch().count() : kNone,
                                              std::memory_order_relaxed);
 }
 
@@ -1228,26 +1190,18 @@ bool Worker::Watch(Connection& c, std::uint32_t events) {
 }
 
 void Worker::ExpireTimers(Clock::time_point now) {
-  while (!receiving_.empty() && receiving_.front()->deadline <= now) {
-    Close(*receiving_.front(), ReplyOutcome::kDropped);
-  }
-  while (!sending_.empty() && sending_.front()->deadline <= now) {
-    Close(*sending_.front(), ReplyOutcome::kFailed);
-  }
-  while (!sendDeadlines_.empty() && sendDeadlines_.begin()->first <= now) {
-    Close(*sendDeadlines_.begin()->second, ReplyOutcome::kFailed);
-  }
-  while (!idle_.empty() && idle_.front()->deadline <= now) {
-    Close(*idle_.front(), idle_.front()->outcome);
-  }
+  while (Connection* c = receiving_.Due(now)) Close(*c, ReplyOutcome::kDropped);
+  while (Connection* c = sending_.Due(now)) Close(*c, ReplyOutcome::kFailed);
+  while (Connection* c = sendDeadlines_.Due(now)) Close(*c, ReplyOutcome::kFailed);
+  while (Connection* c = idle_.Due(now)) Close(*c, c->outcome);
 }
 
 int Worker::NextTimeoutMs(Clock::time_point now) const {
   Clock::time_point next = acceptResumes_;
   for (const auto* list : {&receiving_, &sending_, &idle_}) {
-    if (!list->empty()) next = std::min(next, list->front()->deadline);
+    if (!list->empty()) next = std::min(next, list->Front()->timer.deadline);
   }
-  if (!sendDeadlines_.empty()) next = std::min(next, sendDeadlines_.begin()->first);
+  if (!sendDeadlines_.empty()) next = std::min(next, sendDeadlines_.Earliest());
   // The heap is trimmed only once the worker holds no connection (GiveMemoryBack): waking for it
   // earlier would find it not due yet, again and again, for as long as a connection stays open.
   if (peakSinceTrim_ >= kTrimAfterConnections && connections_.empty())
