@@ -3,7 +3,8 @@
 //   Serving/posting:1/journal:0  the same 200, while 200 others post results that no journal takes (each
 //                                answered 404 at once): the same load without the journal, the reference
 //   Serving/posting:1/journal:1  the same, the results going into the journal (each answered 204 once on disk)
-// Counters: pages_per_s, posts_per_s. The aim: pages/s with the journal at least 0.8 of the reference's.
+// Counters: pages_per_s, page_p99_ms, posts_per_s. The aim: pages/s with the journal at least 0.8 of the
+// reference's.
 //   Journal/line_by_line        200 threads appending, each line written and flushed on its own under one
 //                               lock (how the journal wrote before: the reference for posts/s)
 //   Journal/group_commit        the same through the journal's writer, which flushes a batch at a time
@@ -14,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -75,24 +77,42 @@ bool Exchange(int port, const std::string& request, std::string_view expect) {
   return ok && got.compare(0, expect.size(), expect) == 0;
 }
 
-// Clients that repeat `request` until the time is up; how many got `expect`.
-std::uint64_t RunClients(int port, int clients, const std::string& request, std::string_view expect,
-                         Clock::time_point until, std::atomic<std::uint64_t>& failures) {
+// Clients that repeat `request` until the time is up; how many got `expect`, and the 99th percentile of
+// their requests' times in milliseconds.
+struct ClientRun {
+  std::uint64_t done = 0;
+  double p99Ms = 0;
+};
+ClientRun RunClients(int port, int clients, const std::string& request, std::string_view expect,
+                     Clock::time_point until, std::atomic<std::uint64_t>& failures) {
   std::atomic<std::uint64_t> done{0};
+  std::mutex m;
+  std::vector<float> allMs;
   std::vector<std::thread> threads;
   for (int i = 0; i < clients; ++i) {
     threads.emplace_back([&] {
+      std::vector<float> ms;
       while (Clock::now() < until) {
+        const auto start = Clock::now();
         if (Exchange(port, request, expect)) {
           done.fetch_add(1, std::memory_order_relaxed);
+          ms.push_back(std::chrono::duration<float, std::milli>(Clock::now() - start).count());
         } else {
           failures.fetch_add(1, std::memory_order_relaxed);
         }
       }
+      std::lock_guard lock(m);
+      allMs.insert(allMs.end(), ms.begin(), ms.end());
     });
   }
   for (auto& t : threads) t.join();
-  return done.load();
+  ClientRun run{done.load(), 0};
+  if (!allMs.empty()) {
+    auto at = allMs.begin() + static_cast<std::ptrdiff_t>(allMs.size() * 99 / 100);
+    std::nth_element(allMs.begin(), at, allMs.end());
+    run.p99Ms = *at;
+  }
+  return run;
 }
 
 void Serving(benchmark::State& state) {
@@ -120,7 +140,7 @@ void Serving(benchmark::State& state) {
   const std::string page = "GET /page4k.htm HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n";
   const std::string post = "POST /.kvizor/result HTTP/1.1\r\nHost: x\r\nContent-Length: " +
                            std::to_string(kBody.size()) + "\r\n\r\n" + kBody;
-  std::uint64_t pages = 0, posts = 0;
+  ClientRun pages, posts;
   std::atomic<std::uint64_t> failures{0};
   double seconds = 0;
   for (auto _ : state) {
@@ -137,8 +157,9 @@ void Serving(benchmark::State& state) {
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
   }
   server.StopListening();
-  state.counters["pages_per_s"] = static_cast<double>(pages) / seconds;
-  state.counters["posts_per_s"] = static_cast<double>(posts) / seconds;
+  state.counters["pages_per_s"] = static_cast<double>(pages.done) / seconds;
+  state.counters["page_p99_ms"] = pages.p99Ms;
+  state.counters["posts_per_s"] = static_cast<double>(posts.done) / seconds;
   state.counters["failures"] = static_cast<double>(failures.load());
 }
 BENCHMARK(Serving)

@@ -87,6 +87,12 @@ inline constexpr std::size_t kMaxPendingHostNames = 1024;
 
 // A pupil's result is a small form; a post longer than this is refused before its body is read.
 inline constexpr std::size_t kMaxResultBodyBytes = 8 * 1024;
+// A result post's Content-length has at most this many digits: far more than kMaxResultBodyBytes needs,
+// and few enough that it always fits the number it is read into.
+inline constexpr std::size_t kMaxContentLengthDigits = 9;
+// The name a page gives its result, the same in every retry; the page makes about 24 characters, and a
+// longer one is no page's.
+inline constexpr std::size_t kMaxSendIdLength = 32;
 // A pupil sends one result per test taken; a machine that sends more than this in a minute floods the
 // teacher's journal, and the rest of that minute's posts are refused.
 inline constexpr std::size_t kMaxResultsPerAddressPerMinute = 20;

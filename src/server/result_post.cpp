@@ -2,6 +2,7 @@
 
 #include "document/text_util.h"
 #include "server/http_request.h"
+#include "server/limits.h"
 #include "server/reply.h"
 #include "server/results_journal.h"
 
@@ -42,7 +43,7 @@ PostHead ParsePostHead(std::string_view header) {
       head.malformed = true;  // a result is short: its length is always known beforehand
     } else if (name == "content-length") {
       // Digits only, and two lengths must agree: a proxy and this server must not read different bodies.
-      if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string_view::npos) {
+      if (value.empty() || value.size() > kMaxContentLengthDigits || value.find_first_not_of("0123456789") != std::string_view::npos) {
         head.malformed = true;
         continue;
       }

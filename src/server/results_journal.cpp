@@ -15,6 +15,7 @@
 #include "document/cp1251.h"
 #include "document/file_io.h"
 #include "document/text_util.h"
+#include "server/limits.h"
 
 namespace kvizor::server {
 namespace {
@@ -312,7 +313,7 @@ std::optional<PupilResult> ParseResultBody(std::string_view body) {
   auto cleanGrade = CleanText(grade.value_or(""), kMaxGradeCodePoints);
   if (!cleanPupil || cleanPupil->empty() || !cleanPage || cleanPage->empty() || !cleanGrade) return std::nullopt;
   if (id) {
-    if (id->empty() || id->size() > 32 ||
+    if (id->empty() || id->size() > kMaxSendIdLength ||
         id->find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos)
       return std::nullopt;
     r.sendId = *id;

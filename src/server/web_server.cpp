@@ -1,6 +1,5 @@
 #include "server/web_server.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -19,16 +18,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <limits>
-#include <list>
-#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -38,9 +33,13 @@
 
 #include "document/save_journal.h"
 #include "document/text_util.h"
+#include "server/client_address.h"
 #include "server/limits.h"
+#include "server/listen_sockets.h"
 #include "server/page_charset.h"
+#include "server/result_intake.h"
 #include "server/result_post.h"
+#include "server/timer_lists.h"
 
 namespace kvizor::server {
 
@@ -63,12 +62,6 @@ constexpr int kAcceptBatch = 1;
 // this often.
 constexpr std::size_t kTrimAfterConnections = 64;
 constexpr std::chrono::seconds kTrimInterval{1};
-
-std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-// The process or the machine has no descriptor or memory left for a socket: a matter of the moment,
-// not of the socket asked for.
-bool OutOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
 
 void WakeFd(int fd) {
   const std::uint64_t one = 1;
@@ -188,117 +181,8 @@ enum class ConnState {
   kClosed,
 };
 
-// A client address as a map key: IPv4 as its IPv4-mapped IPv6 form, so both families count alike.
-struct AddressKey {
-  std::array<unsigned char, 16> bytes{};
-  bool operator==(const AddressKey&) const = default;
-};
-struct AddressKeyHash {
-  std::size_t operator()(const AddressKey& k) const {
-    std::uint64_t a, b;
-    std::memcpy(&a, k.bytes.data(), 8);
-    std::memcpy(&b, k.bytes.data() + 8, 8);
-    return std::hash<std::uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
-  }
-};
-
-struct Peer {
-  AddressKey key;
-  bool loopback = false;
-  std::string text;  // dotted IPv4, or IPv6 text
-};
-
-namespace {
-// Dotted IPv4 for an IPv4 (or IPv4-mapped) address, IPv6 text for any other.
-std::string AddressText(const AddressKey& key) {
-  char text[INET6_ADDRSTRLEN] = {};
-  static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-  if (std::memcmp(key.bytes.data(), kMapped, sizeof kMapped) == 0) {
-    ::inet_ntop(AF_INET, key.bytes.data() + 12, text, sizeof text);
-  } else {
-    ::inet_ntop(AF_INET6, key.bytes.data(), text, sizeof text);
-  }
-  return text;
-}
-}  // namespace
-
-Peer PeerOf(const sockaddr_storage& addr) {
-  Peer p;
-  if (addr.ss_family == AF_INET) {
-    const auto& a4 = reinterpret_cast<const sockaddr_in&>(addr);
-    p.key.bytes[10] = p.key.bytes[11] = 0xFF;
-    std::memcpy(p.key.bytes.data() + 12, &a4.sin_addr, 4);
-  } else if (addr.ss_family == AF_INET6) {
-    const auto& a6 = reinterpret_cast<const sockaddr_in6&>(addr);
-    std::memcpy(p.key.bytes.data(), &a6.sin6_addr, 16);
-  } else {
-    return p;  // no address of either family: no text, not loopback
-  }
-  p.text = AddressText(p.key);
-  static const AddressKey kLoopback4 = [] {
-    AddressKey k;
-    k.bytes[10] = k.bytes[11] = 0xFF;
-    k.bytes[12] = 127;
-    k.bytes[15] = 1;
-    return k;
-  }();
-  static const AddressKey kLoopback6 = [] {
-    AddressKey k;
-    k.bytes[15] = 1;
-    return k;
-  }();
-  p.loopback = p.key == kLoopback4 || p.key == kLoopback6;
-  return p;
-}
-
-namespace {
-
-// A numeric IPv4 or IPv6 address (an IPv6 one may stand in brackets) as a key.
-std::optional<AddressKey> ParseAddressKey(std::string_view text) {
-  if (text.size() > 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
-  if (text.empty() || text.size() >= INET6_ADDRSTRLEN) return std::nullopt;
-  const std::string z(text);
-  AddressKey key;
-  in_addr a4{};
-  if (::inet_pton(AF_INET, z.c_str(), &a4) == 1) {
-    key.bytes[10] = key.bytes[11] = 0xFF;
-    std::memcpy(key.bytes.data() + 12, &a4, 4);
-    return key;
-  }
-  if (::inet_pton(AF_INET6, z.c_str(), key.bytes.data()) == 1) return key;
-  return std::nullopt;
-}
-
-// The server's own machine by any of its loopback addresses (127.0.0.0/8, ::1).
-bool IsLoopbackNet(const AddressKey& key) {
-  static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-  if (std::memcmp(key.bytes.data(), kMapped, sizeof kMapped) == 0) return key.bytes[12] == 127;
-  AddressKey one;
-  one.bytes[15] = 1;
-  return key == one;
-}
-
-// Who sent a result: the pupil's machine, and whether its results are counted against the limit.
-struct ResultSender {
-  AddressKey address;
-  bool limited = true;
-};
-
-ResultSender ResultSenderOf(const AddressKey& connection, const std::optional<std::string>& forwardedFor,
-                            const std::vector<AddressKey>& trustedProxies) {
-  const bool trusted = std::find(trustedProxies.begin(), trustedProxies.end(), connection) != trustedProxies.end();
-  if (trusted && forwardedFor) {
-    // The proxy put the address it was reached from last; what stands before it is the client's say.
-    if (auto pupil = ParseAddressKey(LastForwardedAddress(*forwardedFor))) return {*pupil, true};
-  }
-  // The teacher's own machine is no pupil's; a header from anywhere else counts it as one.
-  return {connection, !(IsLoopbackNet(connection) && !forwardedFor)};
-}
-
-}  // namespace
-
 struct Connection;
-using TimerList = std::list<Connection*>;
+using ConnectionTimers = TimerList<Connection>;
 
 struct Connection {
   int fd = -1;
@@ -317,13 +201,9 @@ struct Connection {
   bool reported = false;
   std::uint32_t watched = 0;  // the events the loop waits for; 0: not in the set yet
   ReplyOutcome outcome = ReplyOutcome::kDropped;
-  Clock::time_point deadline;      // of its present timer list
-  Clock::time_point since;         // when it entered that list (accept, last progress, reply end)
-  Clock::time_point sendDeadline;  // the whole reply's, shrinking with what is left
-  TimerList* timerList = nullptr;
-  TimerList::iterator timerPos;
-  std::multimap<Clock::time_point, Connection*>::iterator sendDeadlinePos;
-  bool hasSendDeadline = false;
+  // Its place in one of the worker's timer lists (since: accept, last progress, reply end).
+  ConnectionTimers::Hook timer;
+  DeadlineSet<Connection>::Hook replyDeadline;  // the whole reply's, shrinking with what is left
   // A result post: where its body starts in `received`, and its length.
   std::size_t bodyStart = 0;
   std::size_t bodyLength = 0;
@@ -352,23 +232,10 @@ struct Shared {
   std::mutex addressMutex;
   std::unordered_map<AddressKey, std::size_t, AddressKeyHash> perAddress;
 
-  // Addresses whose X-Forwarded-For names the pupil; set before listening.
-  std::vector<AddressKey> trustedProxies;
-
-  // Results taken per client address in the present minute of each, the minute that started first at
-  // the front: a full table lets the oldest go, never a new address.
-  struct ResultCount {
-    AddressKey address;
-    Clock::time_point since;
-    std::size_t count = 0;
-  };
-  std::mutex resultsMutex;
-  std::list<ResultCount> resultCounts;
-  std::unordered_map<AddressKey, std::list<ResultCount>::iterator, AddressKeyHash> resultsPerAddress;
-  // The send names of the latest results taken, oldest first: a retry of one of them is confirmed again
-  // without a second line.
-  std::deque<std::string> recentSendIds;
-  std::unordered_set<std::string> recentSendIdSet;
+  // How results are taken (with the limits and the trusted proxies, set before listening), and what
+  // is remembered of those taken.
+  IntakeRules intakeRules;
+  ResultIntake intake;
 
   mutable std::mutex settingsMutex;
   std::shared_ptr<const Settings> settings = std::make_shared<Settings>();
@@ -466,9 +333,8 @@ class Worker {
   bool OnPostHeader(Connection& c, std::size_t headerLength, const Settings& settings);
   void OnPostBody(Connection& c);
   void SendPostReply(Connection& c, std::string_view statusVersion, int code);
-  bool TakeResultAllowed(const AddressKey& address);
   // The journal's answer for a connection's line, on the journal's thread; taken up by the loop.
-  void PostJournalDone(std::uint64_t sequence, std::string sendId, ReceivedResult received, Status status);
+  void PostJournalDone(std::uint64_t sequence, ReceivedResult received, Status status);
   void TakeJournalDone();
   void Unwatch(Connection& c);
   bool ServedFileHidden(const OpenedFile* file, const std::string& realFolder, const HttpRequest& request,
@@ -481,7 +347,7 @@ class Worker {
   void Report(Connection& c, ReplyOutcome outcome);
   void Close(Connection& c, ReplyOutcome outcomeIfUnreported);
   bool CloseBest(ReclaimKind kind);
-  void SetTimer(Connection& c, TimerList* list, std::chrono::milliseconds lifetime,
+  void SetTimer(Connection& c, ConnectionTimers* list, std::chrono::milliseconds lifetime,
                 std::optional<Clock::time_point> since = std::nullopt);
   void ClearTimer(Connection& c);
   void SetSendDeadline(Connection& c, Clock::time_point deadline);
@@ -490,7 +356,7 @@ class Worker {
   bool Watch(Connection& c, std::uint32_t events);
   void ExpireTimers(Clock::time_point now);
   int NextTimeoutMs(Clock::time_point now) const;
-  void Publish(TimerList* list);
+  void Publish(const ConnectionTimers* list);
   void GiveMemoryBack(Clock::time_point now);
   const std::string& RealFolder(const std::string& folder);
 
@@ -522,8 +388,8 @@ class Worker {
   // Each list holds connections whose deadlines all have the same lifetime, so it stays in
   // deadline order by appending: the request in accept order, replies by their last progress,
   // answered connections by when they were answered.
-  TimerList receiving_, sending_, idle_;
-  std::multimap<Clock::time_point, Connection*> sendDeadlines_;
+  ConnectionTimers receiving_, sending_, idle_;
+  DeadlineSet<Connection> sendDeadlines_;
 
   std::size_t peakSinceTrim_ = 0;
   Clock::time_point lastTrim_;
@@ -545,7 +411,6 @@ class Worker {
   std::unordered_map<std::uint64_t, Connection*> writingResults_;
   struct JournalDone {
     std::uint64_t sequence;
-    std::string sendId;
     ReceivedResult received;
     Status status;
   };
@@ -707,15 +572,15 @@ bool Worker::CloseBest(ReclaimKind kind) {
   switch (kind) {
     case ReclaimKind::kIdle:
       if (idle_.empty()) return false;
-      Close(*idle_.front(), idle_.front()->outcome);
+      Close(*idle_.Front(), idle_.Front()->outcome);
       return true;
     case ReclaimKind::kReceiving:
       if (receiving_.empty()) return false;
-      Close(*receiving_.front(), ReplyOutcome::kDropped);
+      Close(*receiving_.Front(), ReplyOutcome::kDropped);
       return true;
     case ReclaimKind::kStalled:
-      if (sending_.empty() || Clock::now() - sending_.front()->since < kReclaimStalledAfter) return false;
-      Close(*sending_.front(), ReplyOutcome::kFailed);
+      if (sending_.empty() || Clock::now() - sending_.Front()->timer.since < kReclaimStalledAfter) return false;
+      Close(*sending_.Front(), ReplyOutcome::kFailed);
       return true;
     case ReclaimKind::kCount:
       break;
@@ -781,8 +646,8 @@ void Worker::AcceptAll() {
       const Peer p = PeerOf(peer);
       bool counted = false;
       // A proxy brings the connections of a whole school.
-      const bool proxy = std::find(shared_.trustedProxies.begin(), shared_.trustedProxies.end(), p.key) !=
-                         shared_.trustedProxies.end();
+      const auto& proxies = shared_.intakeRules.trustedProxies;
+      const bool proxy = std::find(proxies.begin(), proxies.end(), p.key) != proxies.end();
       if (!p.loopback && !proxy) {
         std::lock_guard lock(shared_.addressMutex);
         std::size_t& n = shared_.perAddress[p.key];
@@ -1017,33 +882,6 @@ bool Worker::SendReserved(Connection& c, const HttpRequest& request, const Setti
 // Result posts. The body is read only once its length is known to be small, within the time the
 // header had; whatever the outcome, the connection is closed after the one reply.
 
-bool Worker::TakeResultAllowed(const AddressKey& address) {
-  const auto now = Clock::now();
-  std::lock_guard lock(shared_.resultsMutex);
-  auto& list = shared_.resultCounts;
-  auto& index = shared_.resultsPerAddress;
-  auto it = index.find(address);
-  if (it != index.end() && now - it->second->since >= std::chrono::minutes(1)) {
-    // A new minute for this address: it goes to the back, among the youngest.
-    list.erase(it->second);
-    index.erase(it);
-    it = index.end();
-  }
-  if (it == index.end()) {
-    // Those that started their minute first go first: they are the nearest to being forgotten anyway.
-    while (!list.empty() && index.size() >= std::max<std::size_t>(shared_.limits.maxResultSenderAddresses, 1)) {
-      index.erase(list.front().address);
-      list.pop_front();
-    }
-    list.push_back(Shared::ResultCount{address, now, 0});
-    it = index.emplace(address, std::prev(list.end())).first;
-  }
-  Shared::ResultCount& n = *it->second;
-  if (n.count >= shared_.limits.maxResultsPerAddressPerMinute) return false;
-  ++n.count;
-  return true;
-}
-
 bool Worker::OnPostHeader(Connection& c, std::size_t headerLength, const Settings& settings) {
   const PostHead head = ParsePostHead(std::string_view(c.received).substr(0, headerLength));
   // Any other post is handled as it always was.
@@ -1076,46 +914,13 @@ void Worker::OnPostBody(Connection& c) {
     SendPostReply(c, statusVersion, 503);  // collecting was switched off meanwhile
     return;
   }
-  std::optional<PupilResult> result = ParseResultBody(std::string_view(c.received).substr(c.bodyStart, c.bodyLength));
-  if (!result) {
-    SendPostReply(c, statusVersion, 400);
+  IntakeDecision d = shared_.intake.Take(header, std::string_view(c.received).substr(c.bodyStart, c.bodyLength),
+                                         c.address, shared_.intakeRules, settings->mainDocument, Clock::now(),
+                                         std::time(nullptr), settings->results->hostName);
+  if (d.answer != 0) {
+    SendPostReply(c, statusVersion, d.answer);
     return;
   }
-  const ResultSender sender =
-      ResultSenderOf(c.address, ParsePostHead(header).forwardedFor, shared_.trustedProxies);
-  // Claimed before the line is written, so that a retry arriving meanwhile on another thread is not
-  // written as well; given back when the line is not written after all.
-  const std::string sendId = result->sendId;
-  if (!sendId.empty()) {
-    std::lock_guard lock(shared_.resultsMutex);
-    if (shared_.recentSendIdSet.count(sendId)) {
-      SendPostReply(c, statusVersion, 204);  // in the journal already: its confirmation was lost
-      return;
-    }
-    shared_.recentSendIdSet.insert(sendId);
-    shared_.recentSendIds.push_back(sendId);
-    if (shared_.recentSendIds.size() > kRecentSendIds) {
-      shared_.recentSendIdSet.erase(shared_.recentSendIds.front());
-      shared_.recentSendIds.pop_front();
-    }
-  }
-  if (sender.limited && !TakeResultAllowed(sender.address)) {
-    if (!sendId.empty()) {
-      std::lock_guard lock(shared_.resultsMutex);
-      shared_.recentSendIdSet.erase(sendId);
-    }
-    SendPostReply(c, statusVersion, 429);
-    return;
-  }
-  // A page taken at the folder's own address reports "/": it was the page the server gives there.
-  if (result->page == "/") result->page = settings->mainDocument;
-  ReceivedResult received;
-  received.result = std::move(*result);
-  received.clientAddress = AddressText(sender.address);
-  if (settings->results->hostName) received.clientHost = settings->results->hostName(received.clientAddress);
-  received.receivedAt = std::time(nullptr);
-  std::string line =
-      JournalLine(received.result, received.clientAddress, received.clientHost, received.receivedAt);
   // Nothing to read or send until the journal answers; the connection waits on no timer, since the
   // line is written whatever happens to it.
   c.received.clear();
@@ -1130,17 +935,17 @@ void Worker::OnPostBody(Connection& c) {
     ++withJournal_;
   }
   settings->results->journal->AppendLine(
-      std::move(line), [this, sequence = c.sequence, sendId, received = std::move(received)](Status s) mutable {
-        PostJournalDone(sequence, std::move(sendId), std::move(received), std::move(s));
+      std::move(d.line), [this, sequence = c.sequence, received = std::move(d.received)](Status s) mutable {
+        PostJournalDone(sequence, std::move(received), std::move(s));
       });
 }
 
-void Worker::PostJournalDone(std::uint64_t sequence, std::string sendId, ReceivedResult received, Status status) {
+void Worker::PostJournalDone(std::uint64_t sequence, ReceivedResult received, Status status) {
   bool first, quiet;
   {
     std::lock_guard lock(mutex_);
     first = journalDone_.empty();
-    journalDone_.push_back(JournalDone{sequence, std::move(sendId), std::move(received), std::move(status)});
+    journalDone_.push_back(JournalDone{sequence, std::move(received), std::move(status)});
     quiet = --withJournal_ == 0;
   }
   if (quiet) journalQuiet_.notify_all();
@@ -1156,11 +961,8 @@ void Worker::TakeJournalDone() {
   }
   for (JournalDone& d : done) {
     const bool written = d.status.ok();
-    if (!written && !d.sendId.empty()) {
-      // Not in the journal: the page's retry must be written, not taken for a line already there.
-      std::lock_guard lock(shared_.resultsMutex);
-      shared_.recentSendIdSet.erase(d.sendId);
-    }
+    // Not in the journal: the page's retry must be written, not taken for a line already there.
+    if (!written) shared_.intake.NotWritten(d.received.result.sendId);
     if (written && shared_.events.resultReceived) shared_.events.resultReceived(d.received);
     auto it = writingResults_.find(d.sequence);
     if (it == writingResults_.end()) continue;  // the server let the connection go meanwhile
@@ -1303,7 +1105,7 @@ void Worker::ContinueSending(Connection& c) {
   if (progressed) {
     SetTimer(c, &sending_, shared_.limits.sendStallTimeout);
     // What is left must go at the slowest rate allowed; a deadline only ever comes closer.
-    SetSendDeadline(c, std::min(c.sendDeadline, Clock::now() + TimeToSend(BytesLeft(c), shared_.limits)));
+    SetSendDeadline(c, std::min(c.replyDeadline.at, Clock::now() + TimeToSend(BytesLeft(c), shared_.limits)));
   }
   // Not EPOLLRDHUP while sending: a client that half-closed would wake the loop without end.
   Watch(c, EPOLLOUT);
@@ -1350,57 +1152,27 @@ void Worker::Close(Connection& c, ReplyOutcome outcomeIfUnreported) {
   graveyard_.push_back(&c);
 }
 
-void Worker::SetTimer(Connection& c, TimerList* list, std::chrono::milliseconds lifetime,
+void Worker::SetTimer(Connection& c, ConnectionTimers* list, std::chrono::milliseconds lifetime,
                       std::optional<Clock::time_point> since) {
-  c.since = since.value_or(Clock::now());
-  c.deadline = c.since + lifetime;
-  if (c.timerList == list) {
-    // Progress of a reply: to the back of the same list, without a new node.
-    const bool wasFront = list->front() == &c;
-    list->splice(list->end(), *list, c.timerPos);
-    if (wasFront) Publish(list);
-    return;
-  }
-  ClearTimer(c);
-  c.timerList = list;
-  c.timerPos = list->insert(list->end(), &c);
-  if (list->size() == 1) Publish(list);
+  if (c.timer.list && c.timer.list != list) ClearTimer(c);
+  if (list->Put(c, since.value_or(Clock::now()), lifetime)) Publish(list);
 }
 
 void Worker::ClearTimer(Connection& c) {
-  if (!c.timerList) return;
-  TimerList* list = c.timerList;
-  const bool wasFront = list->front() == &c;
-  list->erase(c.timerPos);
-  c.timerList = nullptr;
-  if (wasFront) Publish(list);
+  ConnectionTimers* list = c.timer.list;
+  if (list && list->Remove(c)) Publish(list);
 }
 
-void Worker::SetSendDeadline(Connection& c, Clock::time_point deadline) {
-  if (c.hasSendDeadline && c.sendDeadline == deadline) return;
-  c.sendDeadline = deadline;
-  if (c.hasSendDeadline) {
-    // The same node under its new time: no allocation per step of a reply.
-    auto node = sendDeadlines_.extract(c.sendDeadlinePos);
-    node.key() = deadline;
-    c.sendDeadlinePos = sendDeadlines_.insert(std::move(node));
-    return;
-  }
-  c.sendDeadlinePos = sendDeadlines_.emplace(deadline, &c);
-  c.hasSendDeadline = true;
-}
+void Worker::SetSendDeadline(Connection& c, Clock::time_point deadline) { sendDeadlines_.Set(c, deadline); }
 
-void Worker::ClearSendDeadline(Connection& c) {
-  if (!c.hasSendDeadline) return;
-  sendDeadlines_.erase(c.sendDeadlinePos);
-  c.hasSendDeadline = false;
-}
+void Worker::ClearSendDeadline(Connection& c) { sendDeadlines_.Clear(c); }
 
-void Worker::Publish(TimerList* list) {
+void Worker::Publish(const ConnectionTimers* list) {
   const ReclaimKind kind = list == &idle_ ? ReclaimKind::kIdle
                            : list == &receiving_ ? ReclaimKind::kReceiving
                                                  : ReclaimKind::kStalled;
-  oldestSince_[static_cast<int>(kind)].store(list->empty() ? kNone : list->front()->since.time_since_epoch().count(),
+  const Connection* front = list->Front();
+  oldestSince_[static_cast<int>(kind)].store(front ? front->timer.since.time_since_epoch().count() : kNone,
                                              std::memory_order_relaxed);
 }
 
@@ -1418,26 +1190,18 @@ bool Worker::Watch(Connection& c, std::uint32_t events) {
 }
 
 void Worker::ExpireTimers(Clock::time_point now) {
-  while (!receiving_.empty() && receiving_.front()->deadline <= now) {
-    Close(*receiving_.front(), ReplyOutcome::kDropped);
-  }
-  while (!sending_.empty() && sending_.front()->deadline <= now) {
-    Close(*sending_.front(), ReplyOutcome::kFailed);
-  }
-  while (!sendDeadlines_.empty() && sendDeadlines_.begin()->first <= now) {
-    Close(*sendDeadlines_.begin()->second, ReplyOutcome::kFailed);
-  }
-  while (!idle_.empty() && idle_.front()->deadline <= now) {
-    Close(*idle_.front(), idle_.front()->outcome);
-  }
+  while (Connection* c = receiving_.Due(now)) Close(*c, ReplyOutcome::kDropped);
+  while (Connection* c = sending_.Due(now)) Close(*c, ReplyOutcome::kFailed);
+  while (Connection* c = sendDeadlines_.Due(now)) Close(*c, ReplyOutcome::kFailed);
+  while (Connection* c = idle_.Due(now)) Close(*c, c->outcome);
 }
 
 int Worker::NextTimeoutMs(Clock::time_point now) const {
   Clock::time_point next = acceptResumes_;
   for (const auto* list : {&receiving_, &sending_, &idle_}) {
-    if (!list->empty()) next = std::min(next, list->front()->deadline);
+    if (!list->empty()) next = std::min(next, list->Front()->timer.deadline);
   }
-  if (!sendDeadlines_.empty()) next = std::min(next, sendDeadlines_.begin()->first);
+  if (!sendDeadlines_.empty()) next = std::min(next, sendDeadlines_.Earliest());
   // The heap is trimmed only once the worker holds no connection (GiveMemoryBack): waking for it
   // earlier would find it not due yet, again and again, for as long as a connection stays open.
   if (peakSinceTrim_ >= kTrimAfterConnections && connections_.empty())
@@ -1468,104 +1232,12 @@ struct TWebServer::Impl {
   void CloseAll();
 };
 
-namespace {
-
-// Each connection may hold its socket and an open file; the usual soft limit of 1024 descriptors
-// would turn a full house into refused connections and missing files. Gives the limit in force.
-rlim_t RaiseOpenFileLimit() {
-  rlimit lim{};
-  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 1024;
-  const rlim_t wanted = static_cast<rlim_t>(2 * kMaxConnectionsCeiling + kReservedDescriptors);
-  if (lim.rlim_cur < wanted) {
-    rlimit raised = lim;
-    raised.rlim_cur = lim.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, lim.rlim_max);
-    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
-  }
-  return lim.rlim_cur;
-}
-
-struct ListenAddress {
-  sockaddr_storage addr{};
-  socklen_t length = 0;
-  bool dualStack = false;
-};
-
-std::optional<ListenAddress> ParseListenAddress(const std::string& text, int port, bool ipv6Available) {
-  ListenAddress a;
-  const auto p = htons(static_cast<std::uint16_t>(port));
-  if (text.empty() && ipv6Available) {
-    auto& a6 = reinterpret_cast<sockaddr_in6&>(a.addr);
-    a6.sin6_family = AF_INET6;
-    a6.sin6_port = p;
-    a6.sin6_addr = in6addr_any;
-    a.length = sizeof a6;
-    a.dualStack = true;
-    return a;
-  }
-  auto& a4 = reinterpret_cast<sockaddr_in&>(a.addr);
-  if (text.empty() || ::inet_pton(AF_INET, text.c_str(), &a4.sin_addr) == 1) {
-    a4.sin_family = AF_INET;
-    a4.sin_port = p;
-    if (text.empty()) a4.sin_addr.s_addr = htonl(INADDR_ANY);
-    a.length = sizeof a4;
-    return a;
-  }
-  std::string bare = text;
-  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
-  auto& a6 = reinterpret_cast<sockaddr_in6&>(a.addr);
-  a.addr = {};
-  if (::inet_pton(AF_INET6, bare.c_str(), &a6.sin6_addr) == 1) {
-    a6.sin6_family = AF_INET6;
-    a6.sin6_port = p;
-    a.length = sizeof a6;
-    return a;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 Status TWebServer::Impl::OpenListening(int port) {
-  // The whole machine means both families on one socket; a machine without IPv6 gets IPv4 alone.
-  bool ipv6 = true;
-  if (listenAddress.empty()) {
-    const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) {
-      if (OutOfResources(errno)) return Status::Failure(ErrnoText("socket"));
-      ipv6 = false;
-    } else {
-      ::close(probe);
-    }
-  }
-  auto address = ParseListenAddress(listenAddress, port, ipv6);
-  if (!address) return Status::Failure("invalid listen address " + listenAddress);
-  const int fd = ::socket(address->addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Status::Failure(ErrnoText("socket"));
-  shared.listenFds.push_back(fd);
-  // Lets the server come back at once after a restart while old connections linger in TIME_WAIT;
-  // on Linux it does not let two servers share a port.
-  const int one = 1;
-  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) return Status::Failure(ErrnoText("setsockopt"));
-  if (address->dualStack) {
-    const int zero = 0;
-    if (::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero) != 0) {
-      return Status::Failure(ErrnoText("setsockopt"));
-    }
-  }
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address->addr), address->length) != 0) {
-    lastPortTaken = errno == EADDRINUSE;
-    return Status::Failure(ErrnoText("bind"));
-  }
-  if (::listen(fd, kListenBacklog) != 0) {
-    lastPortTaken = errno == EADDRINUSE;
-    return Status::Failure(ErrnoText("listen"));
-  }
-  sockaddr_storage bound{};
-  socklen_t len = sizeof bound;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) != 0) return Status::Failure(ErrnoText("getsockname"));
-  boundPort = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
-                                          : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
-  return {};
+  ListeningSocket socket = OpenListeningSocket(listenAddress, port);
+  if (socket.fd >= 0) shared.listenFds.push_back(socket.fd);
+  lastPortTaken = socket.portTaken;
+  boundPort = socket.boundPort;
+  return socket.status;
 }
 
 void TWebServer::Impl::CloseAll() {
@@ -1615,7 +1287,11 @@ void TWebServer::SetResultsJournal(std::optional<ResultsCollection> results) {
 void TWebServer::SetListenAddress(std::string address) { impl_->listenAddress = std::move(address); }
 void TWebServer::SetEvents(ServerEvents events) { impl_->shared.events = std::move(events); }
 void TWebServer::SetWorkerCount(unsigned count) { impl_->workerCount = count; }
-void TWebServer::SetLimits(ServerLimits limits) { impl_->shared.limits = limits; }
+void TWebServer::SetLimits(ServerLimits limits) {
+  impl_->shared.limits = limits;
+  impl_->shared.intakeRules.maxResultsPerAddressPerMinute = limits.maxResultsPerAddressPerMinute;
+  impl_->shared.intakeRules.maxResultSenderAddresses = limits.maxResultSenderAddresses;
+}
 Status TWebServer::SetTrustedProxies(const std::vector<std::string>& addresses) {
   std::vector<AddressKey> keys;
   for (const std::string& a : addresses) {
@@ -1623,7 +1299,7 @@ Status TWebServer::SetTrustedProxies(const std::vector<std::string>& addresses) 
     if (!key) return Status::Failure("not a numeric address: " + a);
     keys.push_back(*key);
   }
-  impl_->shared.trustedProxies = std::move(keys);
+  impl_->shared.intakeRules.trustedProxies = std::move(keys);
   return {};
 }
 
@@ -1652,7 +1328,7 @@ Status TWebServer::Listen(int port) {
     }
 
     // The connections get what the open-file limit leaves beyond the server's own descriptors.
-    const rlim_t limit = RaiseOpenFileLimit();
+    const rlim_t limit = RaiseOpenFileLimit(static_cast<rlim_t>(2 * kMaxConnectionsCeiling + kReservedDescriptors));
     // Files kept open only where the limit leaves plenty: under a tight one, every descriptor goes
     // to the connections.
     d.shared.openFilesEach = limit >= kKeepFilesOpenFromLimit ? kOpenFilesKeptPerLoop : 0;

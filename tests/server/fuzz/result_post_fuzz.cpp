@@ -1,13 +1,16 @@
-// libFuzzer target for what a pupil's browser posts: the head of a result post and its body. Whatever
-// arrives, nothing crashes, and what is taken stays within the bounds the journal relies on: counts that
-// fit together, a name that is a name, a line that is one line of the journal.
+// libFuzzer target for what a pupil's browser posts: the head of a result post and its body, through the
+// server's intake decision. Whatever arrives, nothing crashes, and what is taken stays within the bounds
+// the journal relies on: counts that fit together, a name that is a name, a line that is one line of the
+// journal, a retry that is confirmed without a second line.
 #include <cstddef>
 #include <cstdint>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "document/cp1251.h"
+#include "server/result_intake.h"
 #include "server/result_post.h"
 #include "server/results_journal.h"
 
@@ -49,7 +52,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(reply.find("\r\n\r\n") != std::string::npos);
   }
 
+  // Through a trusted proxy, so that its header decides who sent it.
+  ResultIntake intake;
+  IntakeRules rules;
+  rules.trustedProxies = {*ParseAddressKey("127.0.0.2")};
+  const auto now = std::chrono::steady_clock::now();
+  const IntakeDecision first = intake.Take(header, body, *ParseAddressKey("127.0.0.2"), rules, "index.htm", now, 1'800'000'000, {});
+  Check(first.answer == 0 || first.answer == 204 || first.answer == 400 || first.answer == 429);
+  Check((first.answer == 0) == !first.line.empty());
+  if (first.answer == 0) {
+    Check(ParseAddressKey(first.received.clientAddress).has_value());
+    const IntakeDecision again = intake.Take(header, body, *ParseAddressKey("127.0.0.2"), rules, "index.htm", now, 1'800'000'000, {});
+    if (!first.received.result.sendId.empty()) Check(again.answer == 204);
+  }
+
   const auto result = ParseResultBody(body);
+  Check(result.has_value() == (first.answer != 400));
   if (!result) return 0;
   Check(result->questions >= 1 && result->questions <= 1000);
   Check(result->right >= 0 && result->right <= result->questions);
