@@ -179,12 +179,12 @@ ServerTab::ServerTab(QWidget* page, QWidget* strip, int port, const std::string&
   startStop_ = Button(page, "StartStopServBtn", "Включить", QRect(428, 36, 78, 25));
   collect_ = new QCheckBox(QString::fromUtf8("Собирать результаты"), page);
   collect_->setObjectName(QStringLiteral("CollectResults"));
-  collect_->setGeometry(346, 62, 170, 22);
+  collect_->setGeometry(346, 60, 170, 22);
   connect(collect_, &QCheckBox::toggled, this, [this] { FollowCollecting(); });
   address_ = new QPushButton(QString::fromUtf8("Адрес для учеников"), page);
   address_->setObjectName(QStringLiteral("PupilAddressBtn"));
   address_->setAccessibleDescription(QString::fromUtf8("Адрес страницы крупно и QR-код для телефонов: показать на проекторе"));
-  address_->setGeometry(346, 86, 170, 24);
+  address_->setGeometry(346, 83, 170, 22);
   // Windows of the main window: in front of it, and closed with it.
   resultsWindow_ = new ResultsWindow(page->window());
   addressWindow_ = new PupilAddressWindow(page->window(), [this] {
