@@ -12,6 +12,10 @@
 
 namespace kvizor::authoring {
 
+std::string AnswerCountHint(int k) {
+  return Win("Вопрос с ") + std::to_string(k) + Win(k == 1 ? " вариантом ответа" : " вариантами ответа");
+}
+
 const std::string& SelectionRefusedMessage() {
   static const std::string text = Win("Извините, выделение не работает!");
   return text;

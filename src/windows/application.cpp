@@ -12,8 +12,8 @@
 namespace kvizor::windows {
 
 KvizorApplication::KvizorApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // No display name: the window system would add it to every title ("KVIZOR - Физика — KVIZOR").
   setApplicationName(QStringLiteral("KVIZOR"));
-  setApplicationDisplayName(QStringLiteral("KVIZOR"));
   setApplicationVersion(QStringLiteral("1.8"));
 }
 

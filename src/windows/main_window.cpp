@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -104,6 +105,21 @@ QPixmap BannerPixmap(QSize size, qreal ratio) {
   p.drawText(text, Qt::AlignCenter, QStringLiteral("KVIZOR"));
   return pixmap;
 }
+
+// A message box always finds a button for Escape and for its close button (here "Нет"); where that
+// button would throw work away both are swallowed, so only a deliberate click answers.
+class StayOpenOnEscape : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+      return true;
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 }  // namespace
 
@@ -612,7 +628,10 @@ authoring::Answer MainWindow::Ask(const authoring::QuestionBox& question) {
   no->setObjectName(QStringLiteral("No"));
   if (cancel) cancel->setObjectName(QStringLiteral("Cancel"));
   box.setDefaultButton(yes);
-  box.setEscapeButton(cancel ? cancel : no);
+  const std::optional<authoring::Answer> onEscape = authoring::EscapeAnswer(question);
+  StayOpenOnEscape stayOpen;
+  if (!onEscape) box.installEventFilter(&stayOpen);
+  else box.setEscapeButton(*onEscape == authoring::Answer::Cancel && cancel ? cancel : no);
   box.exec();
   if (box.clickedButton() == yes) return authoring::Answer::Yes;
   if (cancel && box.clickedButton() == cancel) return authoring::Answer::Cancel;
@@ -690,6 +709,14 @@ void MainWindow::ShowMessage(const std::string& textCp1251) {
   QMessageBox box(QMessageBox::Information, QStringLiteral("KVIZOR"), Q(textCp1251), QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("MessageBox"));
   box.exec();
+}
+
+bool MainWindow::OfferAnotherFolder(const std::string& messageCp1251) {
+  // One box: what went wrong and the way out, so the teacher does not have to look for "Сохранить как".
+  authoring::QuestionBox question;
+  question.title = authoring::SaveQuestionTitle();
+  question.text = messageCp1251 + "\n\n" + authoring::AnotherFolderQuestion();
+  return Ask(question) == authoring::Answer::Yes;
 }
 
 void MainWindow::DocumentReplaced() {

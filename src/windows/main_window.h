@@ -69,6 +69,7 @@ class MainWindow : public QMainWindow,
   std::optional<authoring::OpenChoice> ChooseOpenPath(const std::string& startFolderUtf8, const std::string& filterCp1251,
                                                       authoring::OpenEntry preselected) override;
   void ShowMessage(const std::string& textCp1251) override;
+  bool OfferAnotherFolder(const std::string& messageCp1251) override;
 
   // --- authoring::ProjectMainWindow ---
   void SetCaption(const std::string& textCp1251) override { model_.SetCaption(textCp1251); }

@@ -72,6 +72,7 @@ TForm3::TForm3(QWidget* parent, TestDocument& doc, authoring::CommandHistory& hi
     auto* button = new QPushButton(this);
     Name(button, QStringLiteral("Button%1").arg(k));
     button->setGeometry(8, RowTop(k), 33, 33);
+    button->setToolTip(Q(authoring::AnswerCountHint(k)));
     connect(button, &QPushButton::clicked, this, [this, k] { editor_.ButtonAllClick(k); });
     buttons_[static_cast<std::size_t>(k - 1)] = button;
   }
@@ -163,6 +164,8 @@ void TForm3::StateChanged() {
     }
     radio->setEnabled(r.enabled);
     radio->setVisible(r.visible);
+    // A greyed mark stands in the middle of its button: the click there is the button's.
+    radio->setAttribute(Qt::WA_TransparentForMouseEvents, !r.enabled);
 
     const authoring::MarkState& c = editor_.Check(k);
     QCheckBox* check = checks_[static_cast<std::size_t>(k - 1)];
@@ -174,6 +177,7 @@ void TForm3::StateChanged() {
     }
     check->setEnabled(c.enabled);
     check->setVisible(c.visible);
+    check->setAttribute(Qt::WA_TransparentForMouseEvents, !c.enabled);
   }
   answerLabel_->setText(Q(editor_.AnswerLabel()));
 }
