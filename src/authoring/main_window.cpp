@@ -1,5 +1,7 @@
 #include "authoring/main_window.h"
 
+#include <algorithm>
+
 #include "document/cp1251.h"
 
 namespace kvizor::authoring {
@@ -141,6 +143,43 @@ void MainWindowModel::ChangeTab(MainTab tab) {
 }
 
 // ----- navigation ---------------------------------------------------------------------------------------
+
+namespace {
+constexpr int kJumpLength = 10;
+
+// A long move ends at the last question; only from the last one does it go on to a new question, as the
+// arrow does, and only where questions may be added.
+int HighestReachable(int current, int last, bool mayAdd) {
+  return std::clamp(current >= last && mayAdd ? last + 1 : last, 1, kMaxQuestions);
+}
+}  // namespace
+
+int JumpTarget(NavigationJump jump, int current, int last, bool mayAdd) {
+  switch (jump) {
+    case NavigationJump::BackTen: return std::max(current - kJumpLength, 1);
+    case NavigationJump::ForwardTen: {
+      const int target = std::min(current + kJumpLength, HighestReachable(current, last, mayAdd));
+      return target > current ? target : current + 1;
+    }
+    case NavigationJump::First: return 1;
+    case NavigationJump::Last: return std::max(last, 1);
+  }
+  return current;
+}
+
+bool MainWindowModel::MayAddQuestions() const { return !doc_.CheckBoxAddVopr && !OnTextOrGraphics(); }
+
+void MainWindowModel::Jump(NavigationJump jump) {
+  if (!view_.navigatorVisible) return;
+  Navigate(JumpTarget(jump, doc_.VoprTek, doc_.VoprMax, MayAddQuestions()));
+}
+
+void MainWindowModel::GoToTypedNumber(int number) {
+  if (!view_.navigatorVisible) return;
+  const int current = doc_.VoprTek;
+  // A number past the end goes as far as a long move could; 0 stays where it is.
+  Navigate(number < 1 ? current : std::min(number, std::max(HighestReachable(current, doc_.VoprMax, MayAddQuestions()), 1)));
+}
 
 void MainWindowModel::Navigate(int p) {
   const int old = doc_.VoprTek;

@@ -31,6 +31,13 @@ struct PageOptionEnabling {
 PageOptionEnabling EnablingFor(PageSystem system);
 bool IsVbscriptSystem(PageSystem system);
 
+// The navigator's long moves through a big test, besides the one-question steps of its arrows.
+enum class NavigationJump { BackTen, ForwardTen, First, Last };
+// Where a jump from question `current` lands when `last` questions count: no further than the last one,
+// and from the last one to the new one after it when questions may be added (`mayAdd`). A jump that
+// cannot move forward is one step, so it meets the same refusal as the arrow.
+int JumpTarget(NavigationJump jump, int current, int last, bool mayAdd);
+
 // What the strip shows besides the document's own values.
 struct MainWindowView {
   MainTab tab = MainTab::Settings;
@@ -68,6 +75,10 @@ class MainWindowModel : public MainWindowServices {
   void ChangeTab(MainTab tab);
   // UpDown1 has moved to `position`.
   void Navigate(int position);
+  // Page Up/Page Down, Ctrl+Home/Ctrl+End, and a number typed into VoprTek: each lands where it can and
+  // is then one Navigate, with its refusals. Nothing happens while the navigator is hidden.
+  void Jump(NavigationJump jump);
+  void GoToTypedNumber(int number);
   // "Удалить": the last question goes, with its window steps.
   void Delete();
 
@@ -108,6 +119,7 @@ class MainWindowModel : public MainWindowServices {
 
  private:
   bool OnTextOrGraphics() const { return view_.tab == MainTab::Text || view_.tab == MainTab::Graphics; }
+  bool MayAddQuestions() const;
   void LoadDataTab();
   void Changed();
   // The settings window's grade display follows the number of questions.

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -171,6 +172,7 @@ MainWindow::MainWindow(TestDocument& doc, authoring::MainWindowModel& model, con
 
   model_.SetListener([this] { Render(); }, [this] { ShowProgress(); });
   progressPainted_.start();
+  qApp->installEventFilter(this);
   // The window stands at the top left corner; the windows below it follow in the same top-level window.
   move(0, 0);
   Render();
@@ -265,6 +267,30 @@ void MainWindow::BuildMenus() {
     if (history_.Redo()) Render();
   });
   addAction(redo);
+
+  // The long moves of the navigator; enabled only while it is seen, so the keys keep their own meaning
+  // (a text view's Page Down, for instance) on the other tabs.
+  struct JumpKey {
+    const char* name;
+    QKeySequence key;
+    authoring::NavigationJump jump;
+  };
+  const JumpKey jumpKeys[] = {
+      {"JumpBackTen", QKeySequence(Qt::Key_PageUp), authoring::NavigationJump::BackTen},
+      {"JumpForwardTen", QKeySequence(Qt::Key_PageDown), authoring::NavigationJump::ForwardTen},
+      {"JumpFirst", QKeySequence(Qt::CTRL | Qt::Key_Home), authoring::NavigationJump::First},
+      {"JumpLast", QKeySequence(Qt::CTRL | Qt::Key_End), authoring::NavigationJump::Last},
+  };
+  for (const JumpKey& k : jumpKeys) {
+    auto* jump = new QAction(this);
+    jump->setObjectName(QString::fromLatin1(k.name));
+    jump->setShortcut(k.key);
+    jump->setShortcutContext(Qt::WindowShortcut);
+    const authoring::NavigationJump which = k.jump;
+    connect(jump, &QAction::triggered, this, [this, which] { model_.Jump(which); });
+    addAction(jump);
+    jumps_.push_back(jump);
+  }
 }
 
 void MainWindow::BuildStrip(QWidget* strip) {
@@ -309,9 +335,20 @@ void MainWindow::BuildStrip(QWidget* strip) {
   voprTek_ = new QLineEdit(panelVoprTek_);
   Name(voprTek_, "VoprTek");
   Hint(voprTek_, "Номер текущего вопроса");
-  voprTek_->setReadOnly(true);
+  // The teacher types a number and presses Enter to go straight to that question.
+  voprTek_->setValidator(new QIntValidator(0, 9999, voprTek_));
   voprTek_->setAlignment(Qt::AlignCenter);
   voprTek_->setGeometry(2, 2, 48, 24);
+  connect(voprTek_, &QLineEdit::returnPressed, this, [this] {
+    const int number = voprTek_->text().toInt();
+    voprTek_->setModified(false);
+    model_.GoToTypedNumber(number);
+    Render();
+  });
+  connect(voprTek_, &QLineEdit::editingFinished, this, [this] {
+    // Leaving the field without Enter keeps the question: the field shows its number again.
+    if (!voprTek_->hasFocus()) voprTek_->setText(QString::number(doc_.VoprTek));
+  });
   upDown1_ = new UpDown(Qt::Horizontal, 1, kMaxQuestions, panelVoprTek_);
   Name(upDown1_, "UpDown1");
   Hint(upDown1_, "Выбор номера текущего вопроса");
@@ -527,8 +564,10 @@ void MainWindow::Render() {
   if (QWidget* w = secondary_[static_cast<int>(v.visibleWindow)]) area_->setCurrentWidget(w);
 
   panelVoprTek_->setVisible(v.navigatorVisible);
-  voprTek_->setText(QString::number(doc_.VoprTek));
+  // A number being typed stays until Enter or until the field is left.
+  if (!voprTek_->hasFocus() || !voprTek_->isModified()) voprTek_->setText(QString::number(doc_.VoprTek));
   upDown1_->SetPosition(v.navigatorPosition);
+  for (QAction* jump : jumps_) jump->setEnabled(v.navigatorVisible);
   panel3_->setVisible(v.statusPanelVisible);
   label1_->setText(Q(v.statusText));
   if (server_) server_->SetIndicatorVisible(v.serverIndicatorVisible);
@@ -580,6 +619,18 @@ void MainWindow::ShowProgress() {
 // ----- events -------------------------------------------------------------------------------------------
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && model_.View().navigatorVisible) {
+    // A line field would take Ctrl+Home and Ctrl+End for its caret; in a one-line field that is what
+    // Home and End do already, so there they are the navigator's first and last question.
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool jumpKey = key->modifiers() == Qt::ControlModifier &&
+                         (key->key() == Qt::Key_Home || key->key() == Qt::Key_End);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (jumpKey && qobject_cast<QLineEdit*>(widget) && widget->window() == this) {
+      event->ignore();
+      return true;
+    }
+  }
   for (int i = 0; i < 3; ++i) {
     if (watched != kindButton_[i]) continue;
     auto* mouse = static_cast<QMouseEvent*>(event);

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 
+#include <vector>
+
 #include "authoring/file_commands.h"
 #include "authoring/main_window.h"
 
@@ -109,6 +111,7 @@ class MainWindow : public QMainWindow,
   authoring::CommandHistory& history_;
   authoring::ProjectController* controller_ = nullptr;
 
+  std::vector<QAction*> jumps_;
   QAction* menuSave_ = nullptr;
   QAction* menuSaveAs_ = nullptr;
   QMenu* menuTest_ = nullptr;

@@ -269,6 +269,71 @@ TEST_F(MainWindowTest, TheNavigatorStopsAtAThousand) {
   EXPECT_EQ(model.View().navigatorPosition, 1000);
 }
 
+TEST(NavigationJumps, LandWhereAnArrowCouldGo) {
+  using J = NavigationJump;
+  struct Row {
+    J jump;
+    int current, last;
+    bool mayAdd;
+    int target;
+  } rows[] = {
+      {J::ForwardTen, 1, 1000, true, 11},    {J::ForwardTen, 995, 1000, true, 1000},
+      {J::ForwardTen, 3, 5, true, 5},        // ends at the last question, not on a new one
+      {J::ForwardTen, 5, 5, true, 6},        // from the last one: the new one after it, as the arrow
+      {J::ForwardTen, 5, 5, false, 6},       // ... which Navigate then refuses
+      {J::ForwardTen, 1000, 1000, true, 1001},  // past the navigator's end: Navigate refuses too
+      {J::BackTen, 15, 20, true, 5},         {J::BackTen, 4, 20, true, 1},
+      {J::First, 700, 1000, true, 1},        {J::Last, 3, 1000, true, 1000},
+      {J::Last, 1, 0, true, 1},              // nothing counts yet: question 1
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(r.jump) << " from " << r.current << " of " << r.last);
+    EXPECT_EQ(JumpTarget(r.jump, r.current, r.last, r.mayAdd), r.target);
+  }
+}
+
+TEST_F(MainWindowTest, JumpsAndTypedNumbersGoThroughTheNavigatorsRule) {
+  MakeQuestions(1000, 1, false);
+  model.Jump(NavigationJump::ForwardTen);  // the navigator is hidden on "Настройка"
+  EXPECT_EQ(doc.VoprTek, 1);
+
+  model.ChangeTab(MainTab::Data);
+  model.Jump(NavigationJump::ForwardTen);
+  EXPECT_EQ(doc.VoprTek, 11);
+  model.Jump(NavigationJump::Last);
+  EXPECT_EQ(doc.VoprTek, 1000);
+  EXPECT_EQ(model.View().navigatorPosition, 1000);
+  model.Jump(NavigationJump::BackTen);
+  EXPECT_EQ(doc.VoprTek, 990);
+  model.GoToTypedNumber(500);
+  EXPECT_EQ(doc.VoprTek, 500);
+  model.GoToTypedNumber(5000);
+  EXPECT_EQ(doc.VoprTek, 1000);
+  model.GoToTypedNumber(0);
+  EXPECT_EQ(doc.VoprTek, 1000);
+  model.Jump(NavigationJump::First);
+  EXPECT_EQ(doc.VoprTek, 1);
+  EXPECT_EQ(doc.VoprMax, 1000);
+
+  // On "Текст" a jump stops at the last question and a step past it is refused.
+  MakeQuestions(12, 5, false);
+  model.ChangeTab(MainTab::Text);
+  model.Jump(NavigationJump::ForwardTen);
+  EXPECT_EQ(doc.VoprTek, 12);
+  model.Jump(NavigationJump::ForwardTen);
+  EXPECT_EQ(doc.VoprTek, 12);
+  EXPECT_EQ(doc.SlotCount(), 12);
+  model.GoToTypedNumber(13);
+  EXPECT_EQ(doc.VoprTek, 12);
+  EXPECT_EQ(doc.SlotCount(), 12);
+
+  // On "Данные" a typed number one past the last makes the new question, as the arrow does.
+  model.ChangeTab(MainTab::Data);
+  model.GoToTypedNumber(13);
+  EXPECT_EQ(doc.VoprTek, 13);
+  EXPECT_EQ(doc.SlotCount(), 13);
+}
+
 TEST_F(MainWindowTest, MovingBetweenExistingQuestionsOnData) {
   MakeQuestions(3, 1, false);
   doc.Questions[1].VoprKolVariant = 4;
