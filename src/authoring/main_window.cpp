@@ -13,6 +13,13 @@ const std::string& NothingSelectedStatus() {
 }
 }  // namespace
 
+std::optional<FramePlace> MainWindowFramePlace(const ScreenArea& screen, const ScreenArea& available, int frameWidth,
+                                               int frameHeight) {
+  const ScreenArea frame{screen.left, screen.top, frameWidth, frameHeight};
+  if (!available.Holds(frame)) return std::nullopt;
+  return FramePlace{frame.left, frame.top};
+}
+
 bool IsVbscriptSystem(PageSystem system) {
   return system == PageSystem::RBSystem1 || system == PageSystem::RBSystem2;
 }
@@ -179,6 +186,12 @@ void MainWindowModel::GoToTypedNumber(int number) {
   const int current = doc_.VoprTek;
   // A number past the end goes as far as a long move could; 0 stays where it is.
   Navigate(number < 1 ? current : std::min(number, std::max(HighestReachable(current, doc_.VoprMax, MayAddQuestions()), 1)));
+}
+
+void MainWindowModel::HistoryStepTaken(const UndoCommand& step, bool undone) {
+  const int question = step.QuestionIndex() + 1;
+  if (question >= 1 && question != doc_.VoprTek && question <= doc_.SlotCount()) Navigate(question);
+  SetStatusText(HistoryStepNote(step, undone));
 }
 
 void MainWindowModel::Navigate(int p) {

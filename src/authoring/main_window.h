@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "authoring/command_history.h"
 #include "authoring/key_phrases.h"
 #include "authoring/window_seams.h"
 #include "document/model.h"
@@ -37,6 +38,25 @@ enum class NavigationJump { BackTen, ForwardTen, First, Last };
 // and from the last one to the new one after it when questions may be added (`mayAdd`). A jump that
 // cannot move forward is one step, so it meets the same refusal as the arrow.
 int JumpTarget(NavigationJump jump, int current, int last, bool mayAdd);
+
+// A part of the screen, in the window system's pixels.
+struct ScreenArea {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool Holds(const ScreenArea& inner) const {
+    return inner.left >= left && inner.top >= top && inner.left + inner.width <= left + width &&
+           inner.top + inner.height <= top + height;
+  }
+};
+struct FramePlace {
+  int left = 0, top = 0;
+  friend bool operator==(const FramePlace&, const FramePlace&) = default;
+};
+// Where the main window's frame (title bar included) stands: the top left corner of the screen, when
+// the whole frame fits there inside the part of the screen that panels leave free. Nothing when it does
+// not (a panel at the top or the left, a screen too small): the window manager places the window then,
+// where its title bar can be reached.
+std::optional<FramePlace> MainWindowFramePlace(const ScreenArea& screen, const ScreenArea& available, int frameWidth,
+                                               int frameHeight);
 
 // What the strip shows besides the document's own values.
 struct MainWindowView {
@@ -79,6 +99,9 @@ class MainWindowModel : public MainWindowServices {
   // is then one Navigate, with its refusals. Nothing happens while the navigator is hidden.
   void Jump(NavigationJump jump);
   void GoToTypedNumber(int number);
+  // An undo or redo went through `step`: the status line names it and the view goes to the question it
+  // changed, through the navigator as a typed number would.
+  void HistoryStepTaken(const UndoCommand& step, bool undone) override;
   // "Удалить": the last question goes, with its window steps.
   void Delete();
 

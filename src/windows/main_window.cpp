@@ -20,6 +20,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QWindow>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -28,6 +32,7 @@
 
 #include "authoring/command_history.h"
 #include "windows/about_box.h"
+#include "windows/edit_keys.h"
 #include "windows/help_window.h"
 #include "windows/qt_text.h"
 #include "windows/server_tab.h"
@@ -173,8 +178,6 @@ MainWindow::MainWindow(TestDocument& doc, authoring::MainWindowModel& model, con
   model_.SetListener([this] { Render(); }, [this] { ShowProgress(); });
   progressPainted_.start();
   qApp->installEventFilter(this);
-  // The window stands at the top left corner; the windows below it follow in the same top-level window.
-  move(0, 0);
   Render();
 }
 
@@ -256,15 +259,18 @@ void MainWindow::BuildMenus() {
   undo->setShortcut(QKeySequence::Undo);
   undo->setShortcutContext(Qt::ApplicationShortcut);
   connect(undo, &QAction::triggered, this, [this] {
-    if (history_.Undo()) Render();
+    if (history_.Undo() && history_.LastStep()) model_.HistoryStepTaken(*history_.LastStep(), true);
+    Render();
   });
   addAction(undo);
   auto* redo = new QAction(this);
   redo->setObjectName(QStringLiteral("Redo"));
-  redo->setShortcut(QKeySequence::Redo);
+  // Ctrl+Y as well as the platform's Ctrl+Shift+Z: most editors a teacher knows take it.
+  redo->setShortcuts(RedoKeys());
   redo->setShortcutContext(Qt::ApplicationShortcut);
   connect(redo, &QAction::triggered, this, [this] {
-    if (history_.Redo()) Render();
+    if (history_.Redo() && history_.LastStep()) model_.HistoryStepTaken(*history_.LastStep(), false);
+    Render();
   });
   addAction(redo);
 
@@ -619,6 +625,7 @@ void MainWindow::ShowProgress() {
 // ----- events -------------------------------------------------------------------------------------------
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (framePlace_ && watched == windowHandle() && event->type() == QEvent::Expose) PlaceFrame();
   if (event->type() == QEvent::ShortcutOverride && model_.View().navigatorVisible) {
     // A line field would take Ctrl+Home and Ctrl+End for its caret; in a one-line field that is what
     // Home and End do already, so there they are the navigator's first and last question.
@@ -647,6 +654,36 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::Exit() {
   if (!controller_ || controller_->Exit()) close();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (placeChosen_ || !windowHandle()) return;
+  placeChosen_ = true;
+  // The window stands at the top left corner, the windows below it follow in the same top-level window.
+  // It is the frame that goes there, so the title bar stays on the screen; where that place cannot be
+  // kept, the window manager chooses one.
+  QScreen* screen = windowHandle()->screen();
+  if (!screen) return;
+  auto area = [](const QRect& r) { return authoring::ScreenArea{r.x(), r.y(), r.width(), r.height()}; };
+  const QMargins margins = windowHandle()->frameMargins();
+  const std::optional<authoring::FramePlace> place = authoring::MainWindowFramePlace(
+      area(screen->geometry()), area(screen->availableGeometry()), width() + margins.left() + margins.right(),
+      height() + margins.top() + margins.bottom());
+  if (!place) return;
+  framePlace_ = QPoint(place->left, place->top);
+  move(*framePlace_);
+  windowHandle()->installEventFilter(this);
+}
+
+void MainWindow::PlaceFrame() {
+  // The frame is known only once the window manager has framed the window; then the window moves so
+  // that the frame, not the inside, stands at its place. Without a window manager there is no frame and
+  // the window stands where it was put.
+  if (!framePlace_ || !windowHandle() || windowHandle()->frameMargins().isNull()) return;
+  const QPoint place = *framePlace_;
+  framePlace_.reset();
+  if (frameGeometry().topLeft() != place) move(place);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPoint>
 
 #include <vector>
 
@@ -89,9 +90,11 @@ class MainWindow : public QMainWindow,
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void PlaceFrame();
   void BuildMenus();
   void BuildStrip(QWidget* strip);
   void BuildSettingsTab(QWidget* page);
@@ -145,6 +148,8 @@ class MainWindow : public QMainWindow,
   QProgressBar* progressBar_ = nullptr;
   QElapsedTimer progressPainted_;
   ServerTab* server_ = nullptr;
+  bool placeChosen_ = false;
+  std::optional<QPoint> framePlace_;  // where the frame goes once the window manager has framed the window
 };
 
 }  // namespace kvizor::windows

@@ -1,5 +1,6 @@
 #include "authoring/main_window.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,56 @@ TEST_F(MainWindowTest, JumpsAndTypedNumbersGoThroughTheNavigatorsRule) {
   model.GoToTypedNumber(13);
   EXPECT_EQ(doc.VoprTek, 13);
   EXPECT_EQ(doc.SlotCount(), 13);
+}
+
+TEST(MainWindowPlace, TheFrameGoesToTheCornerOnlyWhereItCanStandWhole) {
+  const ScreenArea screen{0, 0, 1024, 768};
+  struct Row {
+    const char* what;
+    ScreenArea available;
+    int width, height;
+    std::optional<FramePlace> place;
+  } rows[] = {
+      {"a free screen", screen, 637, 454, FramePlace{0, 0}},
+      {"a panel at the top", {0, 28, 1024, 740}, 637, 454, std::nullopt},
+      {"a panel at the left", {48, 0, 976, 768}, 637, 454, std::nullopt},
+      {"a panel at the bottom", {0, 0, 1024, 740}, 637, 454, FramePlace{0, 0}},
+      {"a screen lower than the window", {0, 0, 800, 400}, 637, 454, std::nullopt},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(MainWindowFramePlace(screen, r.available, r.width, r.height), r.place);
+  }
+}
+
+// A step made in question `question` (from 0) under a name, as the editors' steps are.
+class NamedStep : public UndoCommand {
+ public:
+  NamedStep(int question, std::string caption) : question_(question), caption_(std::move(caption)) {}
+  void Undo() override {}
+  void Redo() override {}
+  std::string Caption() const override { return caption_; }
+  int QuestionIndex() const override { return question_; }
+
+ private:
+  int question_;
+  std::string caption_;
+};
+
+TEST_F(MainWindowTest, AnUndoneStepIsNamedAndItsQuestionShown) {
+  MakeQuestions(5, 1, false);
+  model.ChangeTab(MainTab::Data);
+  model.HistoryStepTaken(NamedStep(3, Win("Ввод текста")), true);
+  EXPECT_EQ(doc.VoprTek, 4);
+  EXPECT_EQ(model.View().navigatorPosition, 4);
+  EXPECT_EQ(model.View().statusText, Win("Отменено: ввод текста"));
+  model.HistoryStepTaken(NamedStep(3, Win("Вставка рисунка")), false);
+  EXPECT_EQ(doc.VoprTek, 4);
+  EXPECT_EQ(model.View().statusText, Win("Повторено: вставка рисунка"));
+  // A change of the whole test, or of a question that is gone, moves nothing.
+  model.HistoryStepTaken(NamedStep(-1, Win("Шрифт скрипта")), true);
+  model.HistoryStepTaken(NamedStep(40, Win("Ввод текста")), true);
+  EXPECT_EQ(doc.VoprTek, 4);
 }
 
 TEST_F(MainWindowTest, MovingBetweenExistingQuestionsOnData) {

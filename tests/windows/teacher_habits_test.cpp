@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -120,6 +121,7 @@ class TeacherHabitsTest : public QObject {
   void answerCountButtonsTakeAClickInTheirMiddle();
   void aThousandQuestionsByPagesAndTypedNumbers();
   void theProgressBarIsEmptyAfterGeneration();
+  void undoNamesTheStepAndShowsItsQuestion();
 };
 
 void TeacherHabitsTest::escapeLeavesTheCloseQuestionOpen() {
@@ -297,6 +299,46 @@ void TeacherHabitsTest::theProgressBarIsEmptyAfterGeneration() {
   QTest::mouseClick(Find<QPushButton>(&w, "Generation"), Qt::LeftButton);
   QCOMPARE(highest, 100);
   QCOMPARE(bar->value(), 0);
+}
+
+void TeacherHabitsTest::undoNamesTheStepAndShowsItsQuestion() {
+  auto app = Start();
+  MainWindow& w = app->Window();
+  w.Tabs()->setCurrentIndex(static_cast<int>(MainTab::Data));
+  QApplication::processEvents();
+  QWidget* editor = w.SecondaryWindowWidget(authoring::SecondaryWindow::Editor);
+  auto questionLine = [editor] {
+    return editor->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^V\\d+E0$"))).first();
+  };
+  auto* upDown = Find<UpDown>(&w, "UpDown1");
+  auto* status = Find<QLabel>(&w, "Label1");
+  const TestDocument& doc = app->Document();
+  questionLine()->setFocus();
+  Type(questionLine(), U("Один"));
+  upDown->UpButton()->click();
+  questionLine()->setFocus();
+  Type(questionLine(), U("Два"));
+  upDown->DownButton()->click();
+  QCOMPARE(doc.VoprTek, 1);
+
+  // Undone from question 1, the typing in question 2 goes, and question 2 is what the teacher sees.
+  questionLine()->setFocus();
+  QTest::keyClick(questionLine(), Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(doc.VoprTek, 2);
+  QCOMPARE(upDown->Position(), 2);
+  QCOMPARE(doc.Questions[1].Lines[0].Text, std::string());
+  QCOMPARE(questionLine()->text(), QString());
+  QCOMPARE(status->text(), U("Отменено: ввод текста"));
+
+  // Ctrl+Y redoes, as Ctrl+Shift+Z does.
+  QTest::keyClick(questionLine(), Qt::Key_Y, Qt::ControlModifier);
+  QCOMPARE(doc.Questions[1].Lines[0].Text, Win("Два "));
+  QCOMPARE(questionLine()->text(), U("Два "));
+  QCOMPARE(status->text(), U("Повторено: ввод текста"));
+  QTest::keyClick(questionLine(), Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(questionLine(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(doc.Questions[1].Lines[0].Text, Win("Два "));
+  QCOMPARE(doc.Questions[0].Lines[0].Text, Win("Один "));
 }
 
 KVIZOR_WINDOW_TEST_MAIN(TeacherHabitsTest)
