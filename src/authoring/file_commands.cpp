@@ -264,6 +264,7 @@ void ProjectController::EnterProjectFolder(bool showName) {
   windows_.settings.SetProjectFieldsLocked(true);
   SetCaptionToName();
   ShowSaveCommands(true, doc_.CBVariant);
+  if (projectFolderListener_) projectFolderListener_(doc_.ProjectFolder);
 }
 
 void ProjectController::CloseProject() {

@@ -144,6 +144,11 @@ class ProjectController : private ResetListener {
 
   // The settings window has been created: the default name is proposed.
   void Start();
+  // Told the project folder each time a project is made or opened, so the program can remember where
+  // the teacher works.
+  void SetProjectFolderListener(std::function<void(const std::string& projectFolderUtf8)> listener) {
+    projectFolderListener_ = std::move(listener);
+  }
 
   // --- settings window ---
   // The folder browser moved to another folder.
@@ -225,6 +230,7 @@ class ProjectController : private ResetListener {
   std::string currentFolder_;
   std::string rememberedPagePath_;
   std::string caption_;
+  std::function<void(const std::string&)> projectFolderListener_;
   std::string failedSave_;  // the message of the last failed save, until it is offered to the teacher
   bool projectOpen_ = false;
   bool saveAsVisible_ = false;

@@ -345,6 +345,16 @@ TEST_F(ProjectCommands, CreatingANameThatIsThereAlreadyOpensTheOldTestOrReturnsT
   EXPECT_EQ(win.caption, "KVIZOR - " + Win(name.c_str()));
 }
 
+TEST_F(ProjectCommands, TheProjectFolderIsToldWhenAProjectIsMadeOrOpened) {
+  std::vector<std::string> told;
+  ctl->SetProjectFolderListener([&](const std::string& folder) { told.push_back(folder); });
+  Create("Made", false);
+  fs::create_directories(Folder("Other"));
+  WriteFile(Folder("Other/Opened.qtx"), ProjectFileBytes("Q ", false));
+  ASSERT_TRUE(ctl->OpenProject(Folder("Other/Opened.qtx")));
+  EXPECT_EQ(told, (std::vector<std::string>{Folder("Made"), Folder("Other")}));
+}
+
 TEST_F(ProjectCommands, NamesThatCouldNotBeReopenedAreRefusedWhereTheyAreMade) {
   // Creation with variants and a point.
   ASSERT_TRUE(ctl->SetVariants(true));

@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include "../support/read_only_folder.h"
@@ -122,6 +125,7 @@ class TeacherHabitsTest : public QObject {
   void aThousandQuestionsByPagesAndTypedNumbers();
   void theProgressBarIsEmptyAfterGeneration();
   void undoNamesTheStepAndShowsItsQuestion();
+  void theFolderTreeStartsAtHomeThenWhereTheTeacherWorks();
 };
 
 void TeacherHabitsTest::escapeLeavesTheCloseQuestionOpen() {
@@ -339,6 +343,50 @@ void TeacherHabitsTest::undoNamesTheStepAndShowsItsQuestion() {
   QTest::keyClick(questionLine(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   QCOMPARE(doc.Questions[1].Lines[0].Text, Win("Два "));
   QCOMPARE(doc.Questions[0].Lines[0].Text, Win("Один "));
+}
+
+void TeacherHabitsTest::theFolderTreeStartsAtHomeThenWhereTheTeacherWorks() {
+  // A home of its own, and the working folder a desktop menu gives.
+  const std::string home = Scratch("home");
+  std::filesystem::create_directories(home + "/Tests");
+  qputenv("HOME", QByteArray::fromStdString(home));
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home + "/.config"));
+  const QString working = QDir::currentPath();
+  QDir::setCurrent(QStringLiteral("/"));
+  auto shownFolder = [](Application& app) {
+    auto* tree = Find<QTreeView>(&app.Window(), "DirectoryListBox1");
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    return model->filePath(tree->currentIndex()).toStdString();
+  };
+  auto startFromMenu = [this](const std::string& path = {}) {
+    StartOptions o = TestStartOptions(scratch_, &fonts_);
+    o.startFolder.clear();
+    o.startupPath = path;
+    auto app = std::make_unique<Application>(o);
+    app->Window().show();
+    return app;
+  };
+  {
+    auto app = startFromMenu();
+    QCOMPARE(app->Controller().CurrentFolder(), home);
+    QTRY_COMPARE(shownFolder(*app), home);
+    // A project made in a folder of the home folder: that folder is where the next start begins.
+    app->Controller().FolderBrowserChanged(home + "/Tests");
+    QVERIFY(app->Controller().CreateProject() == authoring::CommandOutcome::Done);
+    QVERIFY(app->Controller().ProjectOpen());
+  }
+  {
+    auto app = startFromMenu();
+    QCOMPARE(app->Controller().CurrentFolder(), home + "/Tests");
+    QTRY_COMPARE(shownFolder(*app), home + "/Tests");
+  }
+  {
+    // Opened from the command line, the tree shows the project's own folder.
+    const std::string project = WriteProject(home + "/Other/Chem", "Chem.qtx", 2);
+    auto app = startFromMenu(project);
+    QTRY_COMPARE(shownFolder(*app), home + "/Other/Chem");
+  }
+  QDir::setCurrent(working);
 }
 
 KVIZOR_WINDOW_TEST_MAIN(TeacherHabitsTest)
