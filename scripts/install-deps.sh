@@ -17,6 +17,8 @@ packages=(
   # engine, the offscreen and X11 platforms (libqt6gui6), an X server for the screenshots, and the metric
   # stand-ins of the fonts the pages name.
   qt6-base-dev qt6-webengine-dev libgl-dev libqt6gui6 fonts-liberation
+  # A real window manager, so a test sees the window framed and placed as a teacher's desktop does.
+  openbox
 )
 
 missing=()
