@@ -5,12 +5,14 @@ screen as PNG.
 
 usage: window_frame.py TITLE SCREENSHOT.png [TIMEOUT_SECONDS]
 Exits 0 when both hold, 1 otherwise."""
-import struct
+import os
 import sys
 import time
-import zlib
 
 from Xlib import X, display
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from x11_window import save_png  # noqa: E402  (beside this script)
 
 
 def title_of(d, w):
@@ -27,27 +29,6 @@ def client_windows(d):
 def frame_extents(d, w):
     prop = w.get_full_property(d.intern_atom('_NET_FRAME_EXTENTS'), X.AnyPropertyType)
     return list(prop.value) if prop else None  # left, right, top, bottom
-
-
-def save_screen(d, path):
-    root = d.screen().root
-    geo = root.get_geometry()
-    raw = root.get_image(0, 0, geo.width, geo.height, X.ZPixmap, 0xFFFFFFFF).data
-    rows = []
-    for y in range(geo.height):
-        row = raw[y * geo.width * 4:(y + 1) * geo.width * 4]
-        rgb = bytearray()
-        for x in range(geo.width):
-            rgb += bytes((row[4 * x + 2], row[4 * x + 1], row[4 * x]))
-        rows.append(b'\x00' + bytes(rgb))
-
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', geo.width, geo.height, 8, 2, 0, 0, 0))
-    png += chunk(b'IDAT', zlib.compress(b''.join(rows), 6)) + chunk(b'IEND', b'')
-    with open(path, 'wb') as f:
-        f.write(png)
 
 
 def main():
@@ -76,7 +57,7 @@ def main():
         print('window_frame: no framed KVIZOR window appeared', file=sys.stderr)
         return 1
     w, t, (left, right, top, bottom) = found
-    save_screen(d, shot)
+    save_png(d, d.screen().root, shot)
     geo = w.get_geometry()
     at = w.translate_coords(d.screen().root, 0, 0)
     x, y = -at.x, -at.y  # the client's top left corner on the screen

@@ -58,13 +58,7 @@ std::string WriteProject(const std::string& folder, const std::string& name, int
     NormalizeLine(line);
     d.VoprMax = d.VoprTek = q + 1;
   }
-  std::vector<std::string> lines;
-  const FontCatalog fonts;
-  if (WriteSummaryText(d, fonts, {}, lines)) qFatal("summary");
-  std::filesystem::create_directories(folder);
-  const std::string path = folder + "/" + name;
-  std::ofstream(path, std::ios::binary) << PackSummaryText(JoinLines(lines));
-  return path;
+  return WriteProjectFile(d, folder, name);
 }
 
 // Runs `step` on the next modal window of type T once it is open, from inside its own event loop.
@@ -78,16 +72,6 @@ void OnNextModal(std::function<void(T*)> step) {
     }
     step(w);
   });
-}
-
-// Typing as a keyboard does, one character after another (the test's own key tables know only ASCII).
-void Type(QWidget* w, const QString& text) {
-  for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &release);
-  }
 }
 
 void Click(QMessageBox* box, const char* name) { Find<QAbstractButton>(box, QString::fromLatin1(name))->click(); }
@@ -107,14 +91,7 @@ class TeacherHabitsTest : public QObject {
   QTemporaryDir scratch_;
   const FontCatalog fonts_;
 
-  std::unique_ptr<Application> Start(const std::string& path = {}) {
-    StartOptions o = TestStartOptions(scratch_, &fonts_);
-    o.startupPath = path;
-    auto app = std::make_unique<Application>(o);
-    app->Window().show();
-    if (!QTest::qWaitForWindowExposed(&app->Window())) qWarning("window not exposed");
-    return app;
-  }
+  std::unique_ptr<Application> Start(const std::string& path = {}) { return StartShown(scratch_, &fonts_, path); }
   std::string Scratch(const std::string& name) const { return scratch_.path().toStdString() + "/" + name; }
 
  private slots:
@@ -157,7 +134,7 @@ void TeacherHabitsTest::aNameUsedTwiceOpensTheOldProjectOrReturnsToTheName() {
   auto* create = Find<QPushButton>(&w, "CreateDir");
   QTest::mouseClick(field, Qt::LeftButton);
   field->selectAll();
-  Type(field, U(name.c_str()));
+  TypeText(field, U(name.c_str()));
   QCOMPARE(app->Document().NameProject, Win(name.c_str()));
 
   QString asked;
@@ -318,10 +295,10 @@ void TeacherHabitsTest::undoNamesTheStepAndShowsItsQuestion() {
   auto* status = Find<QLabel>(&w, "Label1");
   const TestDocument& doc = app->Document();
   questionLine()->setFocus();
-  Type(questionLine(), U("Один"));
+  TypeText(questionLine(), U("Один"));
   upDown->UpButton()->click();
   questionLine()->setFocus();
-  Type(questionLine(), U("Два"));
+  TypeText(questionLine(), U("Два"));
   upDown->DownButton()->click();
   QCOMPARE(doc.VoprTek, 1);
 
