@@ -268,8 +268,71 @@ void MainWindowModel::Navigate(int p) {
   Changed();
 }
 
+// "Удалить" as an undo step: the question taken out, where it stood, and the counts around it. Either way
+// it runs only while the test stands as the other way left it: a question made or removed behind the
+// history since is not overwritten.
+class DeleteQuestionCommand : public UndoCommand {
+ public:
+  struct Counts {
+    std::size_t slots = 0;
+    int voprMax = 0, voprTek = 0;
+    friend bool operator==(const Counts&, const Counts&) = default;
+  };
+  static Counts Of(const TestDocument& doc) { return {doc.Questions.size(), doc.VoprMax, doc.VoprTek}; }
+
+  DeleteQuestionCommand(MainWindowModel& model, Question removed, std::size_t at, Counts before, Counts after)
+      : model_(model), removed_(std::move(removed)), at_(at), before_(before), after_(after) {}
+  void Undo() override {
+    if (Of(model_.doc_) == after_) model_.RestoreQuestion(removed_, at_, before_.voprMax, before_.voprTek);
+  }
+  void Redo() override {
+    if (Of(model_.doc_) == before_) model_.DeleteSteps();
+  }
+  std::string Caption() const override { return Win("Удаление вопроса"); }
+  int QuestionIndex() const override { return static_cast<int>(at_); }
+
+ private:
+  MainWindowModel& model_;
+  Question removed_;
+  std::size_t at_;
+  Counts before_, after_;
+};
+
 void MainWindowModel::Delete() {
   if (doc_.VoprMax <= 1 && doc_.VoprTek <= 1) return;
+  // The slot DeleteLastQuestion takes out.
+  const std::size_t at = static_cast<std::size_t>(doc_.VoprTek < doc_.VoprMax ? doc_.VoprMax - 1 : doc_.VoprTek - 1);
+  const auto before = DeleteQuestionCommand::Of(doc_);
+  Question removed = at < doc_.Questions.size() ? doc_.Questions[at] : NewQuestion(doc_.ScriptFont);
+  if (!DeleteSteps() || !history_) return;
+  history_->Push(std::make_unique<DeleteQuestionCommand>(*this, std::move(removed), at, before,
+                                                         DeleteQuestionCommand::Of(doc_)));
+  history_->Seal();
+}
+
+void MainWindowModel::RestoreQuestion(const Question& question, std::size_t at, int voprMax, int voprTek) {
+  if (at > doc_.Questions.size()) return;
+  doc_.Questions.insert(doc_.Questions.begin() + static_cast<long>(at), question);
+  doc_.VoprMax = voprMax;
+  doc_.VoprTek = voprTek;
+  view_.navigatorPosition = doc_.VoprTek;
+  // The question on screen may be another one now: it is shown from scratch.
+  marks_.relayoutAll = true;
+  marks_.SetAllLines();
+  if (view_.tab == MainTab::Data) {
+    LoadDataTab();
+  } else if (OnTextOrGraphics()) {
+    if (windows_.format) windows_.format->LoadLineFormat();
+    if (windows_.layout) windows_.layout->LayoutQuestion(doc_.VoprTek);
+  } else if (windows_.editor) {
+    windows_.editor->ShowCorrectAnswer();
+  }
+  RefreshGrades();
+  Changed();
+}
+
+bool MainWindowModel::DeleteSteps() {
+  if (doc_.VoprMax <= 1 && doc_.VoprTek <= 1) return false;
   const bool movesBack = doc_.VoprTek >= doc_.VoprMax;
   const int removed = doc_.SlotCount();
   // The slot's objects go with it; every line counts as changed while they do.
@@ -291,6 +354,7 @@ void MainWindowModel::Delete() {
   if (windows_.editor) windows_.editor->ShowCorrectAnswer();
   RefreshGrades();
   Changed();
+  return true;
 }
 
 // ----- kind buttons, page options, view buttons, key phrases --------------------------------------------

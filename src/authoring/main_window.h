@@ -77,6 +77,8 @@ struct MainWindowView {
   int progressMaximum = 100;
 };
 
+class DeleteQuestionCommand;
+
 class MainWindowModel : public MainWindowServices {
  public:
   // `windows` may still be filling in: it is read at each call, never copied.
@@ -102,8 +104,9 @@ class MainWindowModel : public MainWindowServices {
   // An undo or redo went through `step`: the status line names it and the view goes to the question it
   // changed, through the navigator as a typed number would.
   void HistoryStepTaken(const UndoCommand& step, bool undone) override;
-  // "Удалить": the last question goes, with its window steps.
+  // "Удалить": the last question goes, with its window steps; an undo step when a history is set.
   void Delete();
+  void SetHistory(CommandHistory* history) { history_ = history; }
 
   // --- "Данные" ---
   // A mouse button pressed on a kind button was released over it: the question takes the kind.
@@ -141,6 +144,11 @@ class MainWindowModel : public MainWindowServices {
   void VariantsChanged(bool on) override;
 
  private:
+  friend class DeleteQuestionCommand;
+  // Delete's steps; false when there was nothing to delete.
+  bool DeleteSteps();
+  // The question at `at` (from 0) comes back as it was, with the counts it stood among.
+  void RestoreQuestion(const Question& question, std::size_t at, int voprMax, int voprTek);
   bool OnTextOrGraphics() const { return view_.tab == MainTab::Text || view_.tab == MainTab::Graphics; }
   bool MayAddQuestions() const;
   void LoadDataTab();
@@ -156,6 +164,7 @@ class MainWindowModel : public MainWindowServices {
   bool textAndGraphics_ = false;
   bool cameFromData_ = false;
   bool closing_ = false;
+  CommandHistory* history_ = nullptr;
   std::function<void()> viewChanged_;
   std::function<void()> progressChanged_;
 };

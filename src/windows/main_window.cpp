@@ -176,12 +176,16 @@ MainWindow::MainWindow(TestDocument& doc, authoring::MainWindowModel& model, con
           [this](const std::string& text) { ShowMessage(text); }});
 
   model_.SetListener([this] { Render(); }, [this] { ShowProgress(); });
+  model_.SetHistory(&history_);
   progressPainted_.start();
   qApp->installEventFilter(this);
   Render();
 }
 
-MainWindow::~MainWindow() { model_.SetListener({}, {}); }
+MainWindow::~MainWindow() {
+  model_.SetListener({}, {});
+  model_.SetHistory(nullptr);
+}
 
 void MainWindow::Attach(authoring::ProjectController& controller) { controller_ = &controller; }
 

@@ -385,6 +385,39 @@ TEST_F(MainWindowTest, AnUndoneStepIsNamedAndItsQuestionShown) {
   EXPECT_EQ(doc.VoprTek, 4);
 }
 
+TEST_F(MainWindowTest, DeleteIsAnUndoStepThatBringsTheQuestionBack) {
+  CommandHistory history;
+  model.SetHistory(&history);
+  MakeQuestions(3, 3, false);
+  Type(3, "Third");
+  model.ChangeTab(MainTab::Data);
+  model.Delete();
+  ASSERT_EQ(doc.SlotCount(), 2);
+  ASSERT_EQ(doc.VoprTek, 2);
+  ASSERT_TRUE(history.CanUndo());
+
+  ASSERT_TRUE(history.Undo());
+  model.HistoryStepTaken(*history.LastStep(), true);
+  EXPECT_EQ(doc.SlotCount(), 3);
+  EXPECT_EQ(doc.VoprMax, 3);
+  EXPECT_EQ(doc.VoprTek, 3);
+  EXPECT_EQ(doc.Questions[2].Lines[0].Text, "Third ");
+  EXPECT_EQ(model.View().navigatorPosition, 3);
+  EXPECT_EQ(model.View().statusText, Win("Отменено: удаление вопроса"));
+
+  ASSERT_TRUE(history.Redo());
+  EXPECT_EQ(doc.SlotCount(), 2);
+  EXPECT_EQ(doc.VoprTek, 2);
+
+  // A question made behind the history since: the undo leaves the test alone.
+  model.Navigate(3);
+  ASSERT_EQ(doc.SlotCount(), 3);
+  ASSERT_TRUE(history.Undo());
+  EXPECT_EQ(doc.SlotCount(), 3);
+  EXPECT_EQ(doc.Questions[2].Lines[0].Text, "");
+  model.SetHistory(nullptr);
+}
+
 TEST_F(MainWindowTest, MovingBetweenExistingQuestionsOnData) {
   MakeQuestions(3, 1, false);
   doc.Questions[1].VoprKolVariant = 4;

@@ -320,6 +320,16 @@ void TeacherHabitsTest::undoNamesTheStepAndShowsItsQuestion() {
   QTest::keyClick(questionLine(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   QCOMPARE(doc.Questions[1].Lines[0].Text, Win("Два "));
   QCOMPARE(doc.Questions[0].Lines[0].Text, Win("Один "));
+
+  // "Удалить" is a step too: the question comes back with its text.
+  const int count = doc.SlotCount();
+  Find<QPushButton>(&w, "Delete")->click();
+  QCOMPARE(doc.SlotCount(), count - 1);
+  questionLine()->setFocus();
+  QTest::keyClick(questionLine(), Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(doc.SlotCount(), count);
+  QCOMPARE(doc.Questions[1].Lines[0].Text, Win("Два "));
+  QCOMPARE(status->text(), U("Отменено: удаление вопроса"));
 }
 
 void TeacherHabitsTest::theFolderTreeStartsAtHomeThenWhereTheTeacherWorks() {
