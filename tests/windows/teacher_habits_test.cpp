@@ -103,6 +103,7 @@ class TeacherHabitsTest : public QObject {
   void theProgressBarIsEmptyAfterGeneration();
   void undoNamesTheStepAndShowsItsQuestion();
   void theFolderTreeStartsAtHomeThenWhereTheTeacherWorks();
+  void screenshots();
 };
 
 void TeacherHabitsTest::escapeLeavesTheCloseQuestionOpen() {
@@ -374,6 +375,48 @@ void TeacherHabitsTest::theFolderTreeStartsAtHomeThenWhereTheTeacherWorks() {
     QTRY_COMPARE(shownFolder(*app), home + "/Other/Chem");
   }
   QDir::setCurrent(working);
+}
+
+// With KVIZOR_SCREENSHOTS set: the boxes of a name used twice and of a failed save, and the navigator on
+// a test of a thousand questions, as pictures in that folder.
+void TeacherHabitsTest::screenshots() {
+  const QByteArray folder = qgetenv("KVIZOR_SCREENSHOTS");
+  if (folder.isEmpty()) QSKIP("KVIZOR_SCREENSHOTS not set");
+  const QString out = QString::fromLocal8Bit(folder);
+  auto grabBox = [](const QString& file) {
+    OnNextModal<QMessageBox>([file](QMessageBox* box) {
+      QTest::qWait(50);
+      box->grab().save(file);
+      Click(box, "No");
+    });
+  };
+  {
+    const std::string name = "Химия";
+    WriteProject(Scratch(name), name + ".qtx", 3);
+    auto app = Start();
+    app->Document().NameProject = Win(name.c_str());
+    grabBox(out + QStringLiteral("/existing-project.png"));
+    QTest::mouseClick(Find<QPushButton>(&app->Window(), "CreateDir"), Qt::LeftButton);
+  }
+  {
+    auto app = Start();
+    QVERIFY(app->Controller().CreateProject() == authoring::CommandOutcome::Done);
+    testing_support::ReadOnlyFolder readOnly(app->Document().ProjectFolder);
+    grabBox(out + QStringLiteral("/failed-save.png"));
+    app->Window().findChild<QAction*>(QStringLiteral("MenuSave"))->trigger();
+  }
+  {
+    auto app = Start(WriteProject(Scratch("big"), "Big.qtx", 1000));
+    MainWindow& w = app->Window();
+    w.Tabs()->setCurrentIndex(static_cast<int>(MainTab::Data));
+    auto* number = Find<QLineEdit>(&w, "VoprTek");
+    number->setFocus();
+    number->selectAll();
+    QTest::keyClicks(number, QStringLiteral("734"));
+    QTest::keyClick(number, Qt::Key_Return);
+    QTest::qWait(50);
+    QVERIFY(w.grab().save(out + QStringLiteral("/question-734.png")));
+  }
 }
 
 KVIZOR_WINDOW_TEST_MAIN(TeacherHabitsTest)
