@@ -222,6 +222,9 @@ void TeacherHabitsTest::aThousandQuestionsByPagesAndTypedNumbers() {
   auto* number = Find<QLineEdit>(&w, "VoprTek");
   auto* upDown = Find<UpDown>(&w, "UpDown1");
   const TestDocument& doc = app->Document();
+  // Shortcuts reach only the active window, as the teacher's window is under a window manager.
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
   number->setFocus();
   // The editor's first line field has the keys while the teacher types; the jumps work from both.
   const auto lineFields = w.SecondaryWindowWidget(authoring::SecondaryWindow::Editor)
