@@ -127,6 +127,31 @@ class StayOpenOnEscape : public QObject {
   }
 };
 
+// A line field would take Ctrl+Home and Ctrl+End for its caret; in a one-line field that is what Home
+// and End do already, so while the navigator is seen they are its first and last question. Watches the
+// whole application, since the key goes to whichever field has the focus.
+class LineFieldJumpKeys : public QObject {
+ public:
+  LineFieldJumpKeys(QWidget* window, const authoring::MainWindowModel& model)
+      : QObject(window), window_(window), model_(model) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride || !model_.View().navigatorVisible) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool jumpKey =
+        key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End);
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!jumpKey || !field || field->window() != window_) return false;
+    event->ignore();
+    return true;
+  }
+
+ private:
+  QWidget* window_;
+  const authoring::MainWindowModel& model_;
+};
+
 }  // namespace
 
 MainWindow::MainWindow(TestDocument& doc, authoring::MainWindowModel& model, const authoring::WindowSet& windows,
@@ -178,7 +203,7 @@ MainWindow::MainWindow(TestDocument& doc, authoring::MainWindowModel& model, con
   model_.SetListener([this] { Render(); }, [this] { ShowProgress(); });
   model_.SetHistory(&history_);
   progressPainted_.start();
-  qApp->installEventFilter(this);
+  qApp->installEventFilter(new LineFieldJumpKeys(this, model_));
   Render();
 }
 
@@ -630,18 +655,6 @@ void MainWindow::ShowProgress() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (framePlace_ && watched == windowHandle() && event->type() == QEvent::Expose) PlaceFrame();
-  if (event->type() == QEvent::ShortcutOverride && model_.View().navigatorVisible) {
-    // A line field would take Ctrl+Home and Ctrl+End for its caret; in a one-line field that is what
-    // Home and End do already, so there they are the navigator's first and last question.
-    auto* key = static_cast<QKeyEvent*>(event);
-    const bool jumpKey = key->modifiers() == Qt::ControlModifier &&
-                         (key->key() == Qt::Key_Home || key->key() == Qt::Key_End);
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (jumpKey && qobject_cast<QLineEdit*>(widget) && widget->window() == this) {
-      event->ignore();
-      return true;
-    }
-  }
   for (int i = 0; i < 3; ++i) {
     if (watched != kindButton_[i]) continue;
     auto* mouse = static_cast<QMouseEvent*>(event);
