@@ -191,6 +191,7 @@ void MainWindowModel::GoToTypedNumber(int number) {
 void MainWindowModel::HistoryStepTaken(const UndoCommand& step, bool undone) {
   const int question = step.QuestionIndex() + 1;
   if (question >= 1 && question != doc_.VoprTek && question <= doc_.SlotCount()) Navigate(question);
+  ++view_.historyNotes;
   SetStatusText(HistoryStepNote(step, undone));
 }
 

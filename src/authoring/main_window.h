@@ -66,6 +66,9 @@ struct MainWindowView {
   int navigatorPosition = 1;            // UpDown1
   bool statusPanelVisible = false;      // Panel3 with Label1
   std::string statusText;               // Label1 (Windows-1251)
+  // Counts the notes of undo and redo: where the status line is hidden (on "Данные"), a new note is shown
+  // beside the navigator for a moment instead.
+  int historyNotes = 0;
   bool serverIndicatorVisible = false;  // PanelIndikWeb
   QuestionKind kindButton = QuestionKind::SingleChoice;  // RBSelect1..3
   PageOptionEnabling options;           // the four check boxes of "Скрипт"

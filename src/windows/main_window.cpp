@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 #include <QStackedWidget>
 #include <QStyle>
@@ -605,6 +606,12 @@ void MainWindow::Render() {
   for (QAction* jump : jumps_) jump->setEnabled(v.navigatorVisible);
   panel3_->setVisible(v.statusPanelVisible);
   label1_->setText(Q(v.statusText));
+  if (v.historyNotes != historyNotesShown_) {
+    historyNotesShown_ = v.historyNotes;
+    if (!v.statusPanelVisible && v.navigatorVisible && isVisible())
+      QToolTip::showText(panelVoprTek_->mapToGlobal(QPoint(0, panelVoprTek_->height())), Q(v.statusText),
+                         panelVoprTek_);
+  }
   if (server_) server_->SetIndicatorVisible(v.serverIndicatorVisible);
 
   RenderPhrases();

@@ -149,6 +149,7 @@ class MainWindow : public QMainWindow,
   QElapsedTimer progressPainted_;
   ServerTab* server_ = nullptr;
   bool placeChosen_ = false;
+  int historyNotesShown_ = 0;
   std::optional<QPoint> framePlace_;  // where the frame goes once the window manager has framed the window
 };
 

@@ -15,9 +15,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QtTest>
 
@@ -314,6 +316,10 @@ void TeacherHabitsTest::undoNamesTheStepAndShowsItsQuestion() {
   QCOMPARE(doc.Questions[1].Lines[0].Text, std::string());
   QCOMPARE(questionLine()->text(), QString());
   QCOMPARE(status->text(), U("Отменено: ввод текста"));
+  // "Данные" hides the status line: the note stands beside the navigator for a moment.
+  QVERIFY(!status->isVisible());
+  QTRY_VERIFY(QToolTip::isVisible());
+  QCOMPARE(QToolTip::text(), U("Отменено: ввод текста"));
 
   // Ctrl+Y redoes, as Ctrl+Shift+Z does.
   QTest::keyClick(questionLine(), Qt::Key_Y, Qt::ControlModifier);
@@ -419,6 +425,15 @@ void TeacherHabitsTest::screenshots() {
     QTest::keyClick(number, Qt::Key_Return);
     QTest::qWait(50);
     QVERIFY(w.grab().save(out + QStringLiteral("/question-734.png")));
+    // An undo on "Данные": its note beside the navigator, taken from the screen with the window.
+    auto* field = w.SecondaryWindowWidget(authoring::SecondaryWindow::Editor)
+                      ->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^V\\d+E0$")))
+                      .first();
+    field->setFocus();
+    TypeText(field, U("!"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QTest::qWait(300);
+    QVERIFY(w.screen()->grabWindow(0).copy(w.frameGeometry().adjusted(0, 0, 0, -250)).save(out + QStringLiteral("/undo-note.png")));
   }
 }
 
