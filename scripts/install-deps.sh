@@ -11,14 +11,14 @@ packages=(
   libasio-dev media-types libcap2-bin
   clang libclang-rt-14-dev
   nodejs npm chromium firefox-esr xvfb xauth
+  # A real window manager, so a test sees the window framed and placed as a teacher's desktop does.
+  openbox
   wrk nginx-light time
   desktop-file-utils libxml2-utils dpkg-dev python3-xlib
   # The desktop program and its tests: Qt Widgets, Test and Network (qt6-base-dev), the preview's browser
   # engine, the offscreen and X11 platforms (libqt6gui6), an X server for the screenshots, and the metric
   # stand-ins of the fonts the pages name.
   qt6-base-dev qt6-webengine-dev libgl-dev libqt6gui6 fonts-liberation
-  # A real window manager, so a test sees the window framed and placed as a teacher's desktop does.
-  openbox
 )
 
 missing=()
