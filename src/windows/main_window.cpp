@@ -22,7 +22,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 #include <QStackedWidget>
