@@ -105,7 +105,7 @@ class MainWindowModel : public MainWindowServices {
   void Jump(NavigationJump jump);
   void GoToTypedNumber(int number);
   // An undo or redo went through `step`: the status line names it and the view goes to the question it
-  // changed, through the navigator as a typed number would.
+  // changed, by the navigator's own rule.
   void HistoryStepTaken(const UndoCommand& step, bool undone) override;
   // "Удалить": the last question goes, with its window steps; an undo step when a history is set.
   void Delete();
