@@ -11,6 +11,8 @@ packages=(
   libasio-dev media-types libcap2-bin
   clang libclang-rt-14-dev
   nodejs npm chromium firefox-esr xvfb xauth
+  # A real window manager, so a test sees the window framed and placed as a teacher's desktop does.
+  openbox
   wrk nginx-light time
   desktop-file-utils libxml2-utils dpkg-dev python3-xlib lintian
   unzip  # the SCORM package tests read the archive back as a platform does

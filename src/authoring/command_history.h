@@ -18,6 +18,9 @@ class UndoCommand {
   virtual void Redo() = 0;
   // Short Windows-1251 caption for a menu entry ("Ввод текста"); may be empty.
   virtual std::string Caption() const { return {}; }
+  // The question (from 0) the change was made in, so the view can go there when it is undone; -1 for a
+  // change of the whole test.
+  virtual int QuestionIndex() const { return -1; }
   // Typing one character after another makes one undo step, not one per key: a command that returns true
   // has absorbed `next` (which the history then drops).
   virtual bool MergeWith(const UndoCommand& next) { (void)next; return false; }
@@ -37,11 +40,18 @@ class CommandHistory {
   // Ends merging: the next pushed command starts a step of its own (a caret move, a change of question).
   void Seal() { sealed_ = true; }
   std::size_t Size() const { return steps_.size(); }
+  // The step the last successful Undo or Redo went through; null before any and after Clear. Valid until
+  // the next Push or Clear.
+  const UndoCommand* LastStep() const { return last_; }
 
  private:
   std::vector<std::unique_ptr<UndoCommand>> steps_;
   std::size_t next_ = 0;  // steps_[0..next_) are done, the rest undone
   bool sealed_ = true;
+  const UndoCommand* last_ = nullptr;
 };
+
+// The status line's note after an undo or a redo: "Отменено: ввод текста", "Повторено: вставка рисунка".
+std::string HistoryStepNote(const UndoCommand& step, bool undone);
 
 }  // namespace kvizor::authoring

@@ -98,11 +98,31 @@ const std::string& DiscardQuestionText() {
   return text;
 }
 
+std::optional<Answer> EscapeAnswer(const QuestionBox& question) {
+  if (question.withCancel) return Answer::Cancel;
+  if (question.noDiscardsWork) return std::nullopt;
+  return Answer::No;
+}
+
 std::string CaptionOf(const std::string& nameCp1251) { return "KVIZOR - " + nameCp1251; }
 
 std::string WriteFailureMessage(const Failure& failure) {
   return Win("Извините, не удалось записать файл ") + Utf8ToCp1251Lossy(failure.path) + " (" +
          ReasonText(failure) + Win("). Работа не сохранена, проект остался открытым.");
+}
+
+std::string SaveFailureMessage(const std::string& projectFileUtf8, const Failure& failure) {
+  return Win("Извините, не удалось сохранить проект в файл ") + Utf8ToCp1251Lossy(projectFileUtf8) + " (" +
+         ReasonText(failure) + Win("). Работа не сохранена, проект остался открытым.");
+}
+
+const std::string& AnotherFolderQuestion() {
+  static const std::string text = Win("Сохранить проект в другую папку?");
+  return text;
+}
+
+std::string ExistingProjectQuestion(const std::string& nameCp1251) {
+  return Win("Проект «") + nameCp1251 + Win("» уже есть в этой папке. Открыть его?");
 }
 
 bool DocumentHasTypedContent(const TestDocument& doc) {
@@ -218,6 +238,18 @@ CommandOutcome ProjectController::CreateProject() {
     windows_.dialogs.ShowMessage(NameProblemMessage(problem));
     return CommandOutcome::Refused;
   }
+  // The same name again in the same folder is the old test, not a new one: its files must not be replaced.
+  const std::string nameUtf8 = Cp1251ToUtf8(doc_.NameProject);
+  const std::string existing = JoinPath(JoinPath(currentFolder_, nameUtf8), nameUtf8) + kProjectFileExtension;
+  if (FileExists(existing)) {
+    if (windows_.dialogs.Ask(QuestionBox{DiscardQuestionTitle(), ExistingProjectQuestion(doc_.NameProject), false}) !=
+        Answer::Yes)
+      return CommandOutcome::Refused;
+    if (DocumentHasTypedContent(doc_) &&
+        windows_.dialogs.Ask(QuestionBox{DiscardQuestionTitle(), DiscardQuestionText(), false}) != Answer::Yes)
+      return CommandOutcome::Refused;
+    return OpenProject(existing) ? CommandOutcome::Done : CommandOutcome::Failed;
+  }
   doc_.ProjectFolder = CreateProjectFolder(currentFolder_, doc_.NameProject);
   EnterProjectFolder(false);
   return CommandOutcome::Done;
@@ -233,6 +265,7 @@ void ProjectController::EnterProjectFolder(bool showName) {
   windows_.settings.SetProjectFieldsLocked(true);
   SetCaptionToName();
   ShowSaveCommands(true, doc_.CBVariant);
+  if (projectFolderListener_) projectFolderListener_(doc_.ProjectFolder);
 }
 
 void ProjectController::CloseProject() {
@@ -254,13 +287,20 @@ void ProjectController::OnDocumentReset(TestDocument&) {
 // --- saving ----------------------------------------------------------------------------------------------
 
 CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
-  std::vector<std::string> files = {baseUtf8 + kPageExtension, baseUtf8 + kProjectFileExtension};
+  // The bar is empty again once the run is over, whichever way it ends.
+  struct ProgressDone {
+    ProjectMainWindow& main;
+    ~ProgressDone() { main.Progress(0, 100); }
+  } progressDone{windows_.main};
+  const std::string projectFile = baseUtf8 + kProjectFileExtension;
+  auto fail = [&](const Failure& failure) {
+    failedSave_ = SaveFailureMessage(projectFile, failure);
+    return CommandOutcome::Failed;
+  };
+  std::vector<std::string> files = {baseUtf8 + kPageExtension, projectFile};
   if (doc_.CBVariant) files.push_back(JoinPath(FolderOf(baseUtf8), kIndexPageName));
   auto guard = SaveGuard::Begin(doc_.ProjectFolder, files);
-  if (!guard) {
-    windows_.dialogs.ShowMessage(WriteFailureMessage(guard.error()));
-    return CommandOutcome::Failed;
-  }
+  if (!guard) return fail(guard.error());
   if (!guard.value()->RecoveryNote().empty()) windows_.dialogs.ShowMessage(guard.value()->RecoveryNote());
   std::vector<std::string> removals;
   Status failed = port_.RunGenerationForSave(doc_, texts_, Progress(), removals);
@@ -269,24 +309,36 @@ CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
   windows_.script.ScriptTextsChanged();
   if (failed) {
     guard.value()->Restore();
-    windows_.dialogs.ShowMessage(WriteFailureMessage(*failed));
-    return CommandOutcome::Failed;
+    return fail(*failed);
   }
   guard.value()->RemovePictures(removals);
   if (Status kept = guard.value()->Keep()) {
     guard.value()->Restore();
-    windows_.dialogs.ShowMessage(WriteFailureMessage(*kept));
-    return CommandOutcome::Failed;
+    return fail(*kept);
   }
   return CommandOutcome::Done;
 }
 
-CommandOutcome ProjectController::SaveUnderProjectName() {
+CommandOutcome ProjectController::Rescue(CommandOutcome outcome) {
+  while (outcome == CommandOutcome::Failed && !failedSave_.empty()) {
+    const std::string message = std::move(failedSave_);
+    failedSave_.clear();
+    if (!windows_.dialogs.OfferAnotherFolder(message)) return CommandOutcome::Failed;
+    outcome = SaveAsChosen(true);
+    // A dialog closed without a choice leaves the work where it was: still not saved.
+    if (outcome == CommandOutcome::Cancelled || outcome == CommandOutcome::Refused) return CommandOutcome::Failed;
+  }
+  return outcome;
+}
+
+CommandOutcome ProjectController::SaveUnderName() {
   if (!projectOpen_) return CommandOutcome::Unavailable;
-  if (doc_.NameProject.empty()) return SaveAs();
+  if (doc_.NameProject.empty()) return SaveAsChosen(false);
   CommitCurrentQuestion(doc_);
   return SaveTo(JoinPath(doc_.ProjectFolder, Cp1251ToUtf8(doc_.NameProject)));
 }
+
+CommandOutcome ProjectController::SaveUnderProjectName() { return Rescue(SaveUnderName()); }
 
 void ProjectController::PreviewIfScriptTab(const std::string& pagePathUtf8) {
   if (windows_.main.ScriptTabActive()) windows_.main.ShowPreview(pagePathUtf8);
@@ -301,7 +353,9 @@ CommandOutcome ProjectController::Save() {
   return outcome;
 }
 
-CommandOutcome ProjectController::SaveAs() {
+CommandOutcome ProjectController::SaveAs() { return Rescue(SaveAsChosen(false)); }
+
+CommandOutcome ProjectController::SaveAsChosen(bool moveProject) {
   const std::string start = DialogFolder();
   auto chosen = windows_.dialogs.ChooseSavePath(start, SaveDialogFilter());
   if (!chosen || chosen->empty()) return CommandOutcome::Cancelled;
@@ -317,6 +371,17 @@ CommandOutcome ProjectController::SaveAs() {
     return CommandOutcome::Refused;
   }
   CommitCurrentQuestion(doc_);
+  // The pictures and the background go with the test into the folder that can take it.
+  const std::string previousFolder = doc_.ProjectFolder;
+  const std::string previousCurrent = currentFolder_;
+  if (moveProject && FolderOf(path) != doc_.ProjectFolder) {
+    if (Status moved = MoveProjectTo(FolderOf(path))) {
+      doc_.ProjectFolder = previousFolder;
+      currentFolder_ = previousCurrent;
+      failedSave_ = SaveFailureMessage(base + kProjectFileExtension, *moved);
+      return CommandOutcome::Failed;
+    }
+  }
   // The run already uses the new name: with variants it ends every picture stem, and the pictures of the
   // test saved under the old name must not be overwritten by this one's.
   const std::string previousName = doc_.NameProject;
@@ -324,9 +389,12 @@ CommandOutcome ProjectController::SaveAs() {
   const CommandOutcome outcome = SaveTo(base);
   if (outcome != CommandOutcome::Done) {
     doc_.NameProject = previousName;
+    doc_.ProjectFolder = previousFolder;
+    currentFolder_ = previousCurrent;
     return outcome;
   }
   rememberedPagePath_ = base + kPageExtension;
+  if (doc_.ProjectFolder != previousFolder) windows_.settings.ShowCurrentFolder(currentFolder_);
   windows_.settings.ShowProjectName(doc_.NameProject);
   SetCaptionToName();
   PreviewIfScriptTab(base + kPageExtension);
@@ -339,6 +407,7 @@ CommandOutcome ProjectController::Generate() {
     // Never saved: the texts are brought up to date for the script window and nothing is written.
     CommitCurrentQuestion(doc_);
     Status failed = port_.RunGeneration(doc_, texts_, Progress());
+    windows_.main.Progress(0, 100);
     windows_.script.ScriptTextsChanged();
     if (failed) {
       windows_.dialogs.ShowMessage(WriteFailureMessage(*failed));
@@ -356,7 +425,7 @@ CommandOutcome ProjectController::Generate() {
 
 CommandOutcome ProjectController::AskAndSave(bool withCancel) {
   if (!projectOpen_) return CommandOutcome::Done;
-  switch (windows_.dialogs.Ask(QuestionBox{SaveQuestionTitle(), SaveQuestionText(), withCancel})) {
+  switch (windows_.dialogs.Ask(QuestionBox{SaveQuestionTitle(), SaveQuestionText(), withCancel, true})) {
     case Answer::Yes: return SaveUnderProjectName();
     case Answer::No: return CommandOutcome::Done;
     case Answer::Cancel: return withCancel ? CommandOutcome::Cancelled : CommandOutcome::Done;
@@ -402,6 +471,7 @@ bool ProjectController::OpenProject(const std::string& pathUtf8) {
   LoadOptions options;
   options.progress = Progress();
   const bool loaded = LoadProjectFile(path, doc_, fonts_, reporter, &texts_, options).ok();
+  windows_.main.Progress(0, 100);
   rememberedPagePath_ = PagePathOf(path);
   if (loaded) {
     EnterProjectFolder(true);

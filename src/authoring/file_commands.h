@@ -29,7 +29,13 @@ struct QuestionBox {
   std::string title;  // Windows-1251
   std::string text;   // Windows-1251
   bool withCancel = false;  // Yes, No and Cancel; otherwise Yes and No
+  // Where "Нет" throws work away, Escape (or the box's own close button) must not stand for it: without
+  // "Отмена" such a box then stays open until a button is pressed.
+  bool noDiscardsWork = false;
 };
+
+// The answer Escape gives on `question`; nothing when the box is to stay open.
+std::optional<Answer> EscapeAnswer(const QuestionBox& question);
 
 // The two entries of the open dialog's filter, in their order.
 enum class OpenEntry { ProjectFile, HtmlPage };
@@ -52,6 +58,12 @@ class Dialogs {
                                                    const std::string& filterCp1251, OpenEntry preselected) = 0;
   // A message box with one of the program's "Извините, ..." texts.
   virtual void ShowMessage(const std::string& textCp1251) = 0;
+  // A save failed with `messageCp1251`: true when the teacher wants to save the project into another
+  // folder instead. Where nobody can answer, the message is only shown.
+  virtual bool OfferAnotherFolder(const std::string& messageCp1251) {
+    ShowMessage(messageCp1251);
+    return false;
+  }
 };
 
 // The main window as the file commands see it.
@@ -110,6 +122,12 @@ const std::string& DiscardQuestionText();  // asked before a project file is loa
 std::string CaptionOf(const std::string& nameCp1251);  // "KVIZOR - " + name
 // The message for a file that could not be written or read (Windows-1251), naming the file and the reason.
 std::string WriteFailureMessage(const Failure& failure);
+// The message for a save that failed: it names the project file the teacher knows, whichever file of the
+// save failed, and the reason.
+std::string SaveFailureMessage(const std::string& projectFileUtf8, const Failure& failure);
+const std::string& AnotherFolderQuestion();  // "Сохранить проект в другую папку?"
+// Asked when "Создать" meets a folder that holds the project's file already.
+std::string ExistingProjectQuestion(const std::string& nameCp1251);
 
 // True when the document holds something the teacher typed or chose: a line text, a picture, a key phrase,
 // a grade text or boundary, or a page background that differs from a fresh document's.
@@ -127,6 +145,11 @@ class ProjectController : private ResetListener {
 
   // The settings window has been created: the default name is proposed.
   void Start();
+  // Told the project folder each time a project is made or opened, so the program can remember where
+  // the teacher works.
+  void SetProjectFolderListener(std::function<void(const std::string& projectFolderUtf8)> listener) {
+    projectFolderListener_ = std::move(listener);
+  }
 
   // --- settings window ---
   // The folder browser moved to another folder.
@@ -192,8 +215,14 @@ class ProjectController : private ResetListener {
   ProgressFn Progress();
   // Asks the save question when a project is open and saves on Yes. Done when the caller may go on.
   CommandOutcome AskAndSave(bool withCancel);
-  // Generation run and the three files under `base`, all or nothing.
+  // Generation run and the three files under `base`, all or nothing. A failure is kept for Rescue.
   CommandOutcome SaveTo(const std::string& baseUtf8);
+  CommandOutcome SaveUnderName();
+  // The save dialog; with `moveProject` the chosen folder becomes the project folder as well.
+  CommandOutcome SaveAsChosen(bool moveProject);
+  // A failed save offers another folder, whatever "Варианты" says, until one takes the project or the
+  // teacher declines; the result is Done only when the work is on disk.
+  CommandOutcome Rescue(CommandOutcome outcome);
   void PreviewIfScriptTab(const std::string& pagePathUtf8);
   std::string DialogFolder() const;
 
@@ -206,6 +235,8 @@ class ProjectController : private ResetListener {
   std::string currentFolder_;
   std::string rememberedPagePath_;
   std::string caption_;
+  std::function<void(const std::string&)> projectFolderListener_;
+  std::string failedSave_;  // the message of the last failed save, until it is offered to the teacher
   bool projectOpen_ = false;
   bool saveAsVisible_ = false;
   bool nameTyped_ = false;

@@ -35,6 +35,7 @@ class LineStateCommand : public UndoCommand {
   void Undo() override { Apply(after_, before_); }
   void Redo() override { Apply(before_, after_); }
   std::string Caption() const override { return caption_; }
+  int QuestionIndex() const override { return before_.empty() ? -1 : before_.front().questionIndex; }
 
  private:
   // Puts `to` in place, but only while every line still stands as `from` left it: a line changed outside

@@ -1,5 +1,7 @@
 #include "authoring/main_window.h"
 
+#include <algorithm>
+
 #include "document/cp1251.h"
 
 namespace kvizor::authoring {
@@ -10,6 +12,13 @@ const std::string& NothingSelectedStatus() {
   return text;
 }
 }  // namespace
+
+std::optional<FramePlace> MainWindowFramePlace(const ScreenArea& screen, const ScreenArea& available, int frameWidth,
+                                               int frameHeight) {
+  const ScreenArea frame{screen.left, screen.top, frameWidth, frameHeight};
+  if (!available.Holds(frame)) return std::nullopt;
+  return FramePlace{frame.left, frame.top};
+}
 
 bool IsVbscriptSystem(PageSystem system) {
   return system == PageSystem::RBSystem1 || system == PageSystem::RBSystem2;
@@ -142,6 +151,50 @@ void MainWindowModel::ChangeTab(MainTab tab) {
 
 // ----- navigation ---------------------------------------------------------------------------------------
 
+namespace {
+constexpr int kJumpLength = 10;
+
+// A long move ends at the last question; only from the last one does it go on to a new question, as the
+// arrow does, and only where questions may be added.
+int HighestReachable(int current, int last, bool mayAdd) {
+  return std::clamp(current >= last && mayAdd ? last + 1 : last, 1, kMaxQuestions);
+}
+}  // namespace
+
+int JumpTarget(NavigationJump jump, int current, int last, bool mayAdd) {
+  switch (jump) {
+    case NavigationJump::BackTen: return std::max(current - kJumpLength, 1);
+    case NavigationJump::ForwardTen: {
+      const int target = std::min(current + kJumpLength, HighestReachable(current, last, mayAdd));
+      return target > current ? target : current + 1;
+    }
+    case NavigationJump::First: return 1;
+    case NavigationJump::Last: return std::max(last, 1);
+  }
+  return current;
+}
+
+bool MainWindowModel::MayAddQuestions() const { return !doc_.CheckBoxAddVopr && !OnTextOrGraphics(); }
+
+void MainWindowModel::Jump(NavigationJump jump) {
+  if (!view_.navigatorVisible) return;
+  Navigate(JumpTarget(jump, doc_.VoprTek, doc_.VoprMax, MayAddQuestions()));
+}
+
+void MainWindowModel::GoToTypedNumber(int number) {
+  if (!view_.navigatorVisible) return;
+  const int current = doc_.VoprTek;
+  // A number past the end goes as far as a long move could; 0 stays where it is.
+  Navigate(number < 1 ? current : std::min(number, std::max(HighestReachable(current, doc_.VoprMax, MayAddQuestions()), 1)));
+}
+
+void MainWindowModel::HistoryStepTaken(const UndoCommand& step, bool undone) {
+  const int question = step.QuestionIndex() + 1;
+  if (question >= 1 && question != doc_.VoprTek && question <= doc_.SlotCount()) Navigate(question);
+  ++view_.historyNotes;
+  SetStatusText(HistoryStepNote(step, undone));
+}
+
 void MainWindowModel::Navigate(int p) {
   const int old = doc_.VoprTek;
   const int m = doc_.VoprMax;
@@ -216,8 +269,71 @@ void MainWindowModel::Navigate(int p) {
   Changed();
 }
 
+// "Удалить" as an undo step: the question taken out, where it stood, and the counts around it. Either way
+// it runs only while the test stands as the other way left it: a question made or removed behind the
+// history since is not overwritten.
+class DeleteQuestionCommand : public UndoCommand {
+ public:
+  struct Counts {
+    std::size_t slots = 0;
+    int voprMax = 0, voprTek = 0;
+    friend bool operator==(const Counts&, const Counts&) = default;
+  };
+  static Counts Of(const TestDocument& doc) { return {doc.Questions.size(), doc.VoprMax, doc.VoprTek}; }
+
+  DeleteQuestionCommand(MainWindowModel& model, Question removed, std::size_t at, Counts before, Counts after)
+      : model_(model), removed_(std::move(removed)), at_(at), before_(before), after_(after) {}
+  void Undo() override {
+    if (Of(model_.doc_) == after_) model_.RestoreQuestion(removed_, at_, before_.voprMax, before_.voprTek);
+  }
+  void Redo() override {
+    if (Of(model_.doc_) == before_) model_.DeleteSteps();
+  }
+  std::string Caption() const override { return Win("Удаление вопроса"); }
+  int QuestionIndex() const override { return static_cast<int>(at_); }
+
+ private:
+  MainWindowModel& model_;
+  Question removed_;
+  std::size_t at_;
+  Counts before_, after_;
+};
+
 void MainWindowModel::Delete() {
   if (doc_.VoprMax <= 1 && doc_.VoprTek <= 1) return;
+  // The slot DeleteLastQuestion takes out.
+  const std::size_t at = static_cast<std::size_t>(doc_.VoprTek < doc_.VoprMax ? doc_.VoprMax - 1 : doc_.VoprTek - 1);
+  const auto before = DeleteQuestionCommand::Of(doc_);
+  Question removed = at < doc_.Questions.size() ? doc_.Questions[at] : NewQuestion(doc_.ScriptFont);
+  if (!DeleteSteps() || !history_) return;
+  history_->Push(std::make_unique<DeleteQuestionCommand>(*this, std::move(removed), at, before,
+                                                         DeleteQuestionCommand::Of(doc_)));
+  history_->Seal();
+}
+
+void MainWindowModel::RestoreQuestion(const Question& question, std::size_t at, int voprMax, int voprTek) {
+  if (at > doc_.Questions.size()) return;
+  doc_.Questions.insert(doc_.Questions.begin() + static_cast<long>(at), question);
+  doc_.VoprMax = voprMax;
+  doc_.VoprTek = voprTek;
+  view_.navigatorPosition = doc_.VoprTek;
+  // The question on screen may be another one now: it is shown from scratch.
+  marks_.relayoutAll = true;
+  marks_.SetAllLines();
+  if (view_.tab == MainTab::Data) {
+    LoadDataTab();
+  } else if (OnTextOrGraphics()) {
+    if (windows_.format) windows_.format->LoadLineFormat();
+    if (windows_.layout) windows_.layout->LayoutQuestion(doc_.VoprTek);
+  } else if (windows_.editor) {
+    windows_.editor->ShowCorrectAnswer();
+  }
+  RefreshGrades();
+  Changed();
+}
+
+bool MainWindowModel::DeleteSteps() {
+  if (doc_.VoprMax <= 1 && doc_.VoprTek <= 1) return false;
   const bool movesBack = doc_.VoprTek >= doc_.VoprMax;
   const int removed = doc_.SlotCount();
   // The slot's objects go with it; every line counts as changed while they do.
@@ -239,6 +355,7 @@ void MainWindowModel::Delete() {
   if (windows_.editor) windows_.editor->ShowCorrectAnswer();
   RefreshGrades();
   Changed();
+  return true;
 }
 
 // ----- kind buttons, page options, view buttons, key phrases --------------------------------------------

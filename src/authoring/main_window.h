@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "authoring/command_history.h"
 #include "authoring/key_phrases.h"
 #include "authoring/window_seams.h"
 #include "document/model.h"
@@ -31,6 +32,32 @@ struct PageOptionEnabling {
 PageOptionEnabling EnablingFor(PageSystem system);
 bool IsVbscriptSystem(PageSystem system);
 
+// The navigator's long moves through a big test, besides the one-question steps of its arrows.
+enum class NavigationJump { BackTen, ForwardTen, First, Last };
+// Where a jump from question `current` lands when `last` questions count: no further than the last one,
+// and from the last one to the new one after it when questions may be added (`mayAdd`). A jump that
+// cannot move forward is one step, so it meets the same refusal as the arrow.
+int JumpTarget(NavigationJump jump, int current, int last, bool mayAdd);
+
+// A part of the screen, in the window system's pixels.
+struct ScreenArea {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool Holds(const ScreenArea& inner) const {
+    return inner.left >= left && inner.top >= top && inner.left + inner.width <= left + width &&
+           inner.top + inner.height <= top + height;
+  }
+};
+struct FramePlace {
+  int left = 0, top = 0;
+  friend bool operator==(const FramePlace&, const FramePlace&) = default;
+};
+// Where the main window's frame (title bar included) stands: the top left corner of the screen, when
+// the whole frame fits there inside the part of the screen that panels leave free. Nothing when it does
+// not (a panel at the top or the left, a screen too small): the window manager places the window then,
+// where its title bar can be reached.
+std::optional<FramePlace> MainWindowFramePlace(const ScreenArea& screen, const ScreenArea& available, int frameWidth,
+                                               int frameHeight);
+
 // What the strip shows besides the document's own values.
 struct MainWindowView {
   MainTab tab = MainTab::Settings;
@@ -39,6 +66,9 @@ struct MainWindowView {
   int navigatorPosition = 1;            // UpDown1
   bool statusPanelVisible = false;      // Panel3 with Label1
   std::string statusText;               // Label1 (Windows-1251)
+  // Counts the notes of undo and redo: where the status line is hidden (on "Данные"), a new note is shown
+  // beside the navigator for a moment instead.
+  int historyNotes = 0;
   bool serverIndicatorVisible = false;  // PanelIndikWeb
   QuestionKind kindButton = QuestionKind::SingleChoice;  // RBSelect1..3
   PageOptionEnabling options;           // the four check boxes of "Скрипт"
@@ -49,6 +79,8 @@ struct MainWindowView {
   int progressPosition = 0;
   int progressMaximum = 100;
 };
+
+class DeleteQuestionCommand;
 
 class MainWindowModel : public MainWindowServices {
  public:
@@ -68,8 +100,16 @@ class MainWindowModel : public MainWindowServices {
   void ChangeTab(MainTab tab);
   // UpDown1 has moved to `position`.
   void Navigate(int position);
-  // "Удалить": the last question goes, with its window steps.
+  // Page Up/Page Down, Ctrl+Home/Ctrl+End, and a number typed into VoprTek: each lands where it can and
+  // is then one Navigate, with its refusals. Nothing happens while the navigator is hidden.
+  void Jump(NavigationJump jump);
+  void GoToTypedNumber(int number);
+  // An undo or redo went through `step`: the status line names it and the view goes to the question it
+  // changed, by the navigator's own rule.
+  void HistoryStepTaken(const UndoCommand& step, bool undone) override;
+  // "Удалить": the last question goes, with its window steps; an undo step when a history is set.
   void Delete();
+  void SetHistory(CommandHistory* history) { history_ = history; }
 
   // --- "Данные" ---
   // A mouse button pressed on a kind button was released over it: the question takes the kind.
@@ -111,7 +151,13 @@ class MainWindowModel : public MainWindowServices {
   void VariantsChanged(bool on) override;
 
  private:
+  friend class DeleteQuestionCommand;
+  // Delete's steps; false when there was nothing to delete.
+  bool DeleteSteps();
+  // The question at `at` (from 0) comes back as it was, with the counts it stood among.
+  void RestoreQuestion(const Question& question, std::size_t at, int voprMax, int voprTek);
   bool OnTextOrGraphics() const { return view_.tab == MainTab::Text || view_.tab == MainTab::Graphics; }
+  bool MayAddQuestions() const;
   void LoadDataTab();
   void Changed();
   // The settings window's grade display follows the number of questions.
@@ -125,6 +171,7 @@ class MainWindowModel : public MainWindowServices {
   bool textAndGraphics_ = false;
   bool cameFromData_ = false;
   bool closing_ = false;
+  CommandHistory* history_ = nullptr;
   std::function<void()> viewChanged_;
   std::function<void()> progressChanged_;
 };

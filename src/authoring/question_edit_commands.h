@@ -55,7 +55,7 @@ class LineEditCommand : public UndoCommand {
   // Typing on from where the last change left the caret, in the same line, is one step.
   bool MergeWith(const UndoCommand& next) override;
 
-  int QuestionIndex() const { return question_; }
+  int QuestionIndex() const override { return question_; }
   int Line() const { return line_; }
   const std::vector<LineSplice>& Splices() const { return splices_; }
 
@@ -95,6 +95,7 @@ class AnswerCommand : public UndoCommand {
   void Undo() override { Apply(after_, before_); }
   void Redo() override { Apply(before_, after_); }
   std::string Caption() const override { return caption_; }
+  int QuestionIndex() const override { return question_; }
 
  private:
   // Applies `to` when the question stands as `from` (and not a later question in the slot of a deleted one).

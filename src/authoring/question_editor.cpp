@@ -12,6 +12,10 @@
 
 namespace kvizor::authoring {
 
+std::string AnswerCountHint(int k) {
+  return Win("Вопрос с ") + std::to_string(k) + Win(k == 1 ? " вариантом ответа" : " вариантами ответа");
+}
+
 const std::string& SelectionRefusedMessage() {
   static const std::string text = Win("Извините, выделение не работает!");
   return text;
@@ -291,10 +295,10 @@ bool QuestionEditor::EditAllKeyDown(int line, EditorKey key, std::size_t caret, 
       if (view_) view_->PlaceCaret(line, caret);
       return false;
     case EditorKey::Undo:
-      history_.Undo();
+      if (history_.Undo() && history_.LastStep()) main_.HistoryStepTaken(*history_.LastStep(), true);
       return false;
     case EditorKey::Redo:
-      history_.Redo();
+      if (history_.Redo() && history_.LastStep()) main_.HistoryStepTaken(*history_.LastStep(), false);
       return false;
     case EditorKey::Other:
       break;

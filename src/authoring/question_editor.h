@@ -25,6 +25,9 @@ const std::string& MouseSelectionRefusedMessage();  // "Извините, выд
 // Project files and pages are Windows-1251; a character outside it could not be stored.
 const std::string& CharacterRefusedMessage();
 
+// The hint of answer-count button k (1..5): "Вопрос с k вариантами ответа", in the singular for one.
+std::string AnswerCountHint(int k);
+
 // What the window does on the editor's word.
 class QuestionEditorWidgets {
  public:

@@ -30,12 +30,12 @@ bool RemoveEmptyFolder(const std::string& folderUtf8) {
   return fs::remove(folder, ec) && !ec;  // removes nothing but an empty folder
 }
 
+}  // namespace
+
 std::string ParentOf(const std::string& folderUtf8) {
   std::string parent = SplitPath(folderUtf8).first;
   return parent.empty() ? folderUtf8 : parent;
 }
-
-}  // namespace
 
 const std::string& BackgroundCaptionText(BackgroundCaption caption) {
   static const std::string noneYet = Win("Фонового рисунка нет");

@@ -113,5 +113,7 @@ const std::string& BackgroundCaptionText(BackgroundCaption caption);
 
 // The last part of a folder path (after its last "/").
 std::string LastPathPart(const std::string& folderUtf8);
+// The folder a folder stands in; the folder itself when it has none.
+std::string ParentOf(const std::string& folderUtf8);
 
 }  // namespace kvizor::authoring

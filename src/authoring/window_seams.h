@@ -48,6 +48,8 @@ struct LayoutMarks {
 
 // ----- what every window may ask of the main window ---------------------------------------------------
 
+class UndoCommand;
+
 class MainWindowServices {
  public:
   virtual ~MainWindowServices() = default;
@@ -79,6 +81,13 @@ class MainWindowServices {
   // The script font was switched ("Русский шрифт" / "Казахский шрифт", `ScriptFont` of the document):
   // the key-phrase edit `Zagolovok` takes FontNameOf(0) or FontNameOf(3).
   virtual void ScriptFontChanged() {}
+
+  // An undo or a redo went through `step`, from whichever window: the strip names it and shows the
+  // question it changed.
+  virtual void HistoryStepTaken(const UndoCommand& step, bool undone) {
+    (void)step;
+    (void)undone;
+  }
 };
 
 // ----- the question editor "Данные" -------------------------------------------------------------------

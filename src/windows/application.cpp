@@ -2,9 +2,12 @@
 
 #include <exception>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTranslator>
 
 #include "authoring/startup_path.h"
@@ -14,9 +17,14 @@
 
 namespace kvizor::windows {
 
+namespace {
+// Where the folder last used is kept (the user's configuration folder, under the application's name).
+constexpr const char* kLastFolderKey = "folders/last";
+}  // namespace
+
 KvizorApplication::KvizorApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // No display name: the window system would add it to every title ("KVIZOR - Физика — KVIZOR").
   setApplicationName(QStringLiteral("KVIZOR"));
-  setApplicationDisplayName(QStringLiteral("KVIZOR"));
   setApplicationVersion(QStringLiteral("1.8"));
   LoadRussianTranslations(*this);
 }
@@ -109,8 +117,23 @@ Application::Application(const StartOptions& options)
   set_.main = model_.get();
   window_ = std::make_unique<MainWindow>(doc_, *model_, set_, history_, options.server);
   authoring::FileCommandWindows commandWindows{*window_, *window_, *late_, *late_, *late_, *window_};
+  // A first folder given by the caller is used as it stands and nothing is remembered; otherwise the
+  // tree starts where the teacher last made or opened a project, or at home.
+  std::string firstFolder = options.startFolder;
+  if (firstFolder.empty()) {
+    const QSettings settings;
+    firstFolder = authoring::FirstFolder(
+        settings.value(QLatin1String(kLastFolderKey)).toString().toStdString(), QDir::homePath().toStdString(),
+        QDir::currentPath().toStdString(), [](const std::string& folder) { return QFileInfo(QPath(folder)).isDir(); });
+  }
   controller_ = std::make_unique<authoring::ProjectController>(doc_, texts_, fonts_, *port_, commandWindows,
-                                                                options.startFolder);
+                                                                firstFolder);
+  if (options.startFolder.empty()) {
+    controller_->SetProjectFolderListener([](const std::string& projectFolder) {
+      QSettings settings;
+      settings.setValue(QLatin1String(kLastFolderKey), QPath(authoring::FolderToRemember(projectFolder)));
+    });
+  }
   window_->Attach(*controller_);
   context_ = std::make_unique<WindowContext>(
       WindowContext{doc_, texts_, fonts_, *controller_, history_, set_, *model_});

@@ -35,7 +35,7 @@ int LoadRussianTranslations(QCoreApplication& app);
 
 struct StartOptions {
   std::string startupPath;   // UTF-8; empty opens nothing
-  std::string startFolder;   // the first current folder; empty is the working folder
+  std::string startFolder;   // the first current folder; empty: the folder last used, else the home folder
   MainWindow::ServerOptions server;
   const FontCatalog* fonts = nullptr;  // the machine's fonts when null
 };

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include "windows/edit_keys.h"
 #include "windows/qt_text.h"
 
 namespace kvizor::windows {
@@ -35,7 +36,7 @@ EditorKey Classify(QKeyEvent* e) {
   for (QKeySequence::StandardKey k : selecting)
     if (e->matches(k)) return EditorKey::Select;
   if (e->matches(QKeySequence::Undo)) return EditorKey::Undo;
-  if (e->matches(QKeySequence::Redo)) return EditorKey::Redo;
+  if (IsRedoKey(e)) return EditorKey::Redo;
   return EditorKey::Other;
 }
 

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -20,7 +22,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
+#include <QToolTip>
+#include <QWindow>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -32,6 +37,7 @@
 #include "document/fonts.h"
 #include "windows/about_box.h"
 #include "windows/accessible_names.h"
+#include "windows/edit_keys.h"
 #include "windows/help_window.h"
 #include "windows/print_preview.h"
 #include "windows/message_boxes.h"
@@ -114,6 +120,46 @@ QPixmap BannerPixmap(QSize size, qreal ratio) {
   return pixmap;
 }
 
+// A message box always finds a button for Escape and for its close button (here "Нет"); where that
+// button would throw work away both are swallowed, so only a deliberate click answers.
+class StayOpenOnEscape : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+      return true;
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// A line field would take Ctrl+Home and Ctrl+End for its caret; in a one-line field that is what Home
+// and End do already, so while the navigator is seen they are its first and last question. Watches the
+// whole application, since the key goes to whichever field has the focus.
+class LineFieldJumpKeys : public QObject {
+ public:
+  LineFieldJumpKeys(QWidget* window, const authoring::MainWindowModel& model)
+      : QObject(window), window_(window), model_(model) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride || !model_.View().navigatorVisible) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool jumpKey =
+        key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End);
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!jumpKey || !field || field->window() != window_) return false;
+    event->ignore();
+    return true;
+  }
+
+ private:
+  QWidget* window_;
+  const authoring::MainWindowModel& model_;
+};
+
 }  // namespace
 
 MainWindow::MainWindow(TestDocument& doc, authoring::MainWindowModel& model, const authoring::WindowSet& windows,
@@ -162,13 +208,16 @@ MainWindow::MainWindow(TestDocument& doc, authoring::MainWindowModel& model, con
           [this](const std::string& text) { ShowMessage(text); }});
 
   model_.SetListener([this] { Render(); }, [this] { ShowProgress(); });
+  model_.SetHistory(&history_);
   progressPainted_.start();
-  // The window stands at the top left corner; the windows below it follow in the same top-level window.
-  move(0, 0);
+  qApp->installEventFilter(new LineFieldJumpKeys(this, model_));
   Render();
 }
 
-MainWindow::~MainWindow() { model_.SetListener({}, {}); }
+MainWindow::~MainWindow() {
+  model_.SetListener({}, {});
+  model_.SetHistory(nullptr);
+}
 
 void MainWindow::Attach(authoring::ProjectController& controller) { controller_ = &controller; }
 
@@ -249,17 +298,44 @@ void MainWindow::BuildMenus() {
   undo->setShortcut(QKeySequence::Undo);
   undo->setShortcutContext(Qt::ApplicationShortcut);
   connect(undo, &QAction::triggered, this, [this] {
-    if (history_.Undo()) Render();
+    if (history_.Undo() && history_.LastStep()) model_.HistoryStepTaken(*history_.LastStep(), true);
+    Render();
   });
   addAction(undo);
   auto* redo = new QAction(this);
   redo->setObjectName(QStringLiteral("Redo"));
-  redo->setShortcut(QKeySequence::Redo);
+  // Ctrl+Y as well as the platform's Ctrl+Shift+Z: most editors a teacher knows take it.
+  redo->setShortcuts(RedoKeys());
   redo->setShortcutContext(Qt::ApplicationShortcut);
   connect(redo, &QAction::triggered, this, [this] {
-    if (history_.Redo()) Render();
+    if (history_.Redo() && history_.LastStep()) model_.HistoryStepTaken(*history_.LastStep(), false);
+    Render();
   });
   addAction(redo);
+
+  // The long moves of the navigator; enabled only while it is seen, so the keys keep their own meaning
+  // (a text view's Page Down, for instance) on the other tabs.
+  struct JumpKey {
+    const char* name;
+    QKeySequence key;
+    authoring::NavigationJump jump;
+  };
+  const JumpKey jumpKeys[] = {
+      {"JumpBackTen", QKeySequence(Qt::Key_PageUp), authoring::NavigationJump::BackTen},
+      {"JumpForwardTen", QKeySequence(Qt::Key_PageDown), authoring::NavigationJump::ForwardTen},
+      {"JumpFirst", QKeySequence(Qt::CTRL | Qt::Key_Home), authoring::NavigationJump::First},
+      {"JumpLast", QKeySequence(Qt::CTRL | Qt::Key_End), authoring::NavigationJump::Last},
+  };
+  for (const JumpKey& k : jumpKeys) {
+    auto* jump = new QAction(this);
+    jump->setObjectName(QString::fromLatin1(k.name));
+    jump->setShortcut(k.key);
+    jump->setShortcutContext(Qt::WindowShortcut);
+    const authoring::NavigationJump which = k.jump;
+    connect(jump, &QAction::triggered, this, [this, which] { model_.Jump(which); });
+    addAction(jump);
+    jumps_.push_back(jump);
+  }
 }
 
 void MainWindow::BuildStrip(QWidget* strip) {
@@ -306,9 +382,20 @@ void MainWindow::BuildStrip(QWidget* strip) {
   voprTek_ = new QLineEdit(panelVoprTek_);
   Name(voprTek_, "VoprTek");
   Hint(voprTek_, "Номер текущего вопроса");
-  voprTek_->setReadOnly(true);
+  // The teacher types a number and presses Enter to go straight to that question.
+  voprTek_->setValidator(new QIntValidator(0, 9999, voprTek_));
   voprTek_->setAlignment(Qt::AlignCenter);
   voprTek_->setGeometry(2, 2, 48, 24);
+  connect(voprTek_, &QLineEdit::returnPressed, this, [this] {
+    const int number = voprTek_->text().toInt();
+    voprTek_->setModified(false);
+    model_.GoToTypedNumber(number);
+    Render();
+  });
+  connect(voprTek_, &QLineEdit::editingFinished, this, [this] {
+    // Leaving the field without Enter keeps the question: the field shows its number again.
+    if (!voprTek_->hasFocus()) voprTek_->setText(QString::number(doc_.VoprTek));
+  });
   upDown1_ = new UpDown(Qt::Horizontal, 1, kMaxQuestions, panelVoprTek_);
   Name(upDown1_, "UpDown1");
   Hint(upDown1_, "Выбор номера текущего вопроса");
@@ -543,10 +630,18 @@ void MainWindow::Render() {
   if (QWidget* w = secondary_[static_cast<int>(v.visibleWindow)]) area_->setCurrentWidget(w);
 
   panelVoprTek_->setVisible(v.navigatorVisible);
-  voprTek_->setText(QString::number(doc_.VoprTek));
+  // A number being typed stays until Enter or until the field is left.
+  if (!voprTek_->hasFocus() || !voprTek_->isModified()) voprTek_->setText(QString::number(doc_.VoprTek));
   upDown1_->SetPosition(v.navigatorPosition);
+  for (QAction* jump : jumps_) jump->setEnabled(v.navigatorVisible);
   panel3_->setVisible(v.statusPanelVisible);
   label1_->setText(Q(v.statusText));
+  if (v.historyNotes != historyNotesShown_) {
+    historyNotesShown_ = v.historyNotes;
+    if (!v.statusPanelVisible && v.navigatorVisible && isVisible())
+      QToolTip::showText(panelVoprTek_->mapToGlobal(QPoint(0, panelVoprTek_->height())), Q(v.statusText),
+                         panelVoprTek_);
+  }
   if (server_) server_->SetIndicatorVisible(v.serverIndicatorVisible);
 
   RenderPhrases();
@@ -596,6 +691,7 @@ void MainWindow::ShowProgress() {
 // ----- events -------------------------------------------------------------------------------------------
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (framePlace_ && watched == windowHandle() && event->type() == QEvent::Expose) PlaceFrame();
   for (int i = 0; i < 3; ++i) {
     if (watched != kindButton_[i]) continue;
     auto* mouse = static_cast<QMouseEvent*>(event);
@@ -612,6 +708,36 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::Exit() {
   if (!controller_ || controller_->Exit()) close();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (placeChosen_ || !windowHandle()) return;
+  placeChosen_ = true;
+  // The window stands at the top left corner, the windows below it follow in the same top-level window.
+  // It is the frame that goes there, so the title bar stays on the screen; where that place cannot be
+  // kept, the window manager chooses one.
+  QScreen* screen = windowHandle()->screen();
+  if (!screen) return;
+  auto area = [](const QRect& r) { return authoring::ScreenArea{r.x(), r.y(), r.width(), r.height()}; };
+  const QMargins margins = windowHandle()->frameMargins();
+  const std::optional<authoring::FramePlace> place = authoring::MainWindowFramePlace(
+      area(screen->geometry()), area(screen->availableGeometry()), width() + margins.left() + margins.right(),
+      height() + margins.top() + margins.bottom());
+  if (!place) return;
+  framePlace_ = QPoint(place->left, place->top);
+  move(*framePlace_);
+  windowHandle()->installEventFilter(this);
+}
+
+void MainWindow::PlaceFrame() {
+  // The frame is known only once the window manager has framed the window; then the window moves so
+  // that the frame, not the inside, stands at its place. Without a window manager there is no frame and
+  // the window stands where it was put.
+  if (!framePlace_ || !windowHandle() || windowHandle()->frameMargins().isNull()) return;
+  const QPoint place = *framePlace_;
+  framePlace_.reset();
+  if (frameGeometry().topLeft() != place) move(place);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -645,7 +771,10 @@ authoring::Answer MainWindow::Ask(const authoring::QuestionBox& question) {
   no->setObjectName(QStringLiteral("No"));
   if (cancel) cancel->setObjectName(QStringLiteral("Cancel"));
   box.setDefaultButton(yes);
-  box.setEscapeButton(cancel ? cancel : no);
+  const std::optional<authoring::Answer> onEscape = authoring::EscapeAnswer(question);
+  StayOpenOnEscape stayOpen;
+  if (!onEscape) box.installEventFilter(&stayOpen);
+  else box.setEscapeButton(*onEscape == authoring::Answer::Cancel && cancel ? cancel : no);
   box.exec();
   if (box.clickedButton() == yes) return authoring::Answer::Yes;
   if (cancel && box.clickedButton() == cancel) return authoring::Answer::Cancel;
@@ -761,6 +890,14 @@ void MainWindow::ShowMessage(const std::string& textCp1251) {
   QMessageBox box(QMessageBox::Information, QStringLiteral("KVIZOR"), Q(textCp1251), QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("MessageBox"));
   box.exec();
+}
+
+bool MainWindow::OfferAnotherFolder(const std::string& messageCp1251) {
+  // One box: what went wrong and the way out, so the teacher does not have to look for "Сохранить как".
+  authoring::QuestionBox question;
+  question.title = authoring::SaveQuestionTitle();
+  question.text = messageCp1251 + "\n\n" + authoring::AnotherFolderQuestion();
+  return Ask(question) == authoring::Answer::Yes;
 }
 
 void MainWindow::DocumentReplaced() {

@@ -6,6 +6,9 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPoint>
+
+#include <vector>
 
 #include "authoring/file_commands.h"
 #include "authoring/main_window.h"
@@ -70,6 +73,7 @@ class MainWindow : public QMainWindow,
   std::optional<authoring::OpenChoice> ChooseOpenPath(const std::string& startFolderUtf8, const std::string& filterCp1251,
                                                       authoring::OpenEntry preselected) override;
   void ShowMessage(const std::string& textCp1251) override;
+  bool OfferAnotherFolder(const std::string& messageCp1251) override;
 
   // --- authoring::ProjectMainWindow ---
   void SetCaption(const std::string& textCp1251) override { model_.SetCaption(textCp1251); }
@@ -87,9 +91,11 @@ class MainWindow : public QMainWindow,
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void PlaceFrame();
   void BuildMenus();
   void BuildStrip(QWidget* strip);
   void BuildSettingsTab(QWidget* page);
@@ -111,6 +117,7 @@ class MainWindow : public QMainWindow,
   authoring::CommandHistory& history_;
   authoring::ProjectController* controller_ = nullptr;
 
+  std::vector<QAction*> jumps_;
   QAction* menuSave_ = nullptr;
   QAction* menuSaveAs_ = nullptr;
   QMenu* menuTest_ = nullptr;
@@ -145,6 +152,9 @@ class MainWindow : public QMainWindow,
   QProgressBar* progressBar_ = nullptr;
   QElapsedTimer progressPainted_;
   ServerTab* server_ = nullptr;
+  bool placeChosen_ = false;
+  int historyNotesShown_ = 0;
+  std::optional<QPoint> framePlace_;  // where the frame goes once the window manager has framed the window
 };
 
 }  // namespace kvizor::windows

@@ -77,6 +77,7 @@ TForm3::TForm3(QWidget* parent, TestDocument& doc, authoring::CommandHistory& hi
     Name(button, QStringLiteral("Button%1").arg(k));
     button->setGeometry(8, RowTop(k), 33, 33);
     button->setAccessibleName(QStringLiteral("Число ответов: %1").arg(k));
+    button->setToolTip(Q(authoring::AnswerCountHint(k)));
     connect(button, &QPushButton::clicked, this, [this, k] { editor_.ButtonAllClick(k); });
     buttons_[static_cast<std::size_t>(k - 1)] = button;
   }
@@ -173,6 +174,8 @@ void TForm3::StateChanged() {
     }
     radio->setEnabled(r.enabled);
     radio->setVisible(r.visible);
+    // A greyed mark stands in the middle of its button: the click there is the button's.
+    radio->setAttribute(Qt::WA_TransparentForMouseEvents, !r.enabled);
 
     const authoring::MarkState& c = editor_.Check(k);
     QCheckBox* check = checks_[static_cast<std::size_t>(k - 1)];
@@ -184,6 +187,7 @@ void TForm3::StateChanged() {
     }
     check->setEnabled(c.enabled);
     check->setVisible(c.visible);
+    check->setAttribute(Qt::WA_TransparentForMouseEvents, !c.enabled);
   }
   for (QRadioButton* radio : radios_) radio->setAutoExclusive(true);
   answerLabel_->setText(Q(editor_.AnswerLabel()));

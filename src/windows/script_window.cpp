@@ -1,6 +1,7 @@
 #include "windows/script_window.h"
 
 #include <QPlainTextEdit>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QUrl>
@@ -92,12 +93,28 @@ void TForm5::ShowText(authoring::ScriptText which) {
     case authoring::ScriptText::PackedCode: stack_->setCurrentWidget(memo3_); break;
     case authoring::ScriptText::PageScript: stack_->setCurrentWidget(memo2_); break;
   }
+  FillFront();
 }
 
 void TForm5::ScriptTextsChanged() {
-  memo1_->setPlainText(Lines(texts_.SummaryText));
-  memo2_->setPlainText(Lines(texts_.PageScript));
-  memo3_->setPlainText(Q(texts_.PackedCode));
+  fill_.TextsChanged();
+  FillFront();
+}
+
+void TForm5::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FillFront();
+}
+
+void TForm5::FillFront() {
+  const std::optional<authoring::ScriptText> which = fill_.ToFill(TextInFront(), isVisible());
+  if (!which) return;
+  switch (*which) {
+    case authoring::ScriptText::SummaryText: memo1_->setPlainText(Lines(texts_.SummaryText)); break;
+    case authoring::ScriptText::PackedCode: memo3_->setPlainText(Q(texts_.PackedCode)); break;
+    case authoring::ScriptText::PageScript: memo2_->setPlainText(Lines(texts_.PageScript)); break;
+  }
+  fill_.Filled(*which);
 }
 
 void TForm5::MakeBrowser() {

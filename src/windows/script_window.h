@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include "authoring/script_text_fill.h"
 #include "authoring/window_seams.h"
 #include "document/model.h"
 
@@ -39,8 +40,13 @@ class TForm5 : public QWidget, public authoring::ScriptView {
   // The preview's page finished loading (ok false when the file could not be shown).
   void previewLoaded(bool ok);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void MakeBrowser();
+  // Fills the view in front with its text when it still waits for it and the window is seen.
+  void FillFront();
 
   const ScriptTexts& texts_;
   QStackedWidget* stack_ = nullptr;
@@ -50,6 +56,7 @@ class TForm5 : public QWidget, public authoring::ScriptView {
   QPlainTextEdit* memo3_ = nullptr;  // PackedCode
   QPlainTextEdit* memo2_ = nullptr;  // PageScript
   QStatusBar* statusBar_ = nullptr;
+  authoring::ScriptTextFill fill_;
 };
 
 }  // namespace kvizor::windows

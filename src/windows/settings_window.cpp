@@ -158,8 +158,13 @@ void TForm2::BuildControls() {
   createDir_->setGeometry(8, 48, 75, 25);
   createDir_->setToolTip(QStringLiteral("Создать папку проекта"));
   connect(createDir_, &QPushButton::clicked, this, [this] {
-    model_->CreateDirClick();
+    const authoring::CommandOutcome outcome = model_->CreateDirClick();
     Render();
+    // A refused name is typed again where it stands.
+    if (outcome == authoring::CommandOutcome::Refused && nameProject_->isEnabled()) {
+      nameProject_->setFocus(Qt::OtherFocusReason);
+      nameProject_->selectAll();
+    }
   });
 
   cbVariant_ = Named(new QCheckBox(QStringLiteral("Варианты"), this), "CBVariant");

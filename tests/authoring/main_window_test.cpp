@@ -1,5 +1,6 @@
 #include "authoring/main_window.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,154 @@ TEST_F(MainWindowTest, TheNavigatorStopsAtAThousand) {
   EXPECT_EQ(doc.VoprTek, 1000);
   EXPECT_EQ(doc.SlotCount(), 1000);
   EXPECT_EQ(model.View().navigatorPosition, 1000);
+}
+
+TEST(NavigationJumps, LandWhereAnArrowCouldGo) {
+  using J = NavigationJump;
+  struct Row {
+    J jump;
+    int current, last;
+    bool mayAdd;
+    int target;
+  } rows[] = {
+      {J::ForwardTen, 1, 1000, true, 11},    {J::ForwardTen, 995, 1000, true, 1000},
+      {J::ForwardTen, 3, 5, true, 5},        // ends at the last question, not on a new one
+      {J::ForwardTen, 5, 5, true, 6},        // from the last one: the new one after it, as the arrow
+      {J::ForwardTen, 5, 5, false, 6},       // ... which Navigate then refuses
+      {J::ForwardTen, 1000, 1000, true, 1001},  // past the navigator's end: Navigate refuses too
+      {J::BackTen, 15, 20, true, 5},         {J::BackTen, 4, 20, true, 1},
+      {J::First, 700, 1000, true, 1},        {J::Last, 3, 1000, true, 1000},
+      {J::Last, 1, 0, true, 1},              // nothing counts yet: question 1
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(r.jump) << " from " << r.current << " of " << r.last);
+    EXPECT_EQ(JumpTarget(r.jump, r.current, r.last, r.mayAdd), r.target);
+  }
+}
+
+TEST_F(MainWindowTest, JumpsAndTypedNumbersGoThroughTheNavigatorsRule) {
+  MakeQuestions(1000, 1, false);
+  model.Jump(NavigationJump::ForwardTen);  // the navigator is hidden on "Настройка"
+  EXPECT_EQ(doc.VoprTek, 1);
+
+  model.ChangeTab(MainTab::Data);
+  model.Jump(NavigationJump::ForwardTen);
+  EXPECT_EQ(doc.VoprTek, 11);
+  model.Jump(NavigationJump::Last);
+  EXPECT_EQ(doc.VoprTek, 1000);
+  EXPECT_EQ(model.View().navigatorPosition, 1000);
+  model.Jump(NavigationJump::BackTen);
+  EXPECT_EQ(doc.VoprTek, 990);
+  model.GoToTypedNumber(500);
+  EXPECT_EQ(doc.VoprTek, 500);
+  model.GoToTypedNumber(5000);
+  EXPECT_EQ(doc.VoprTek, 1000);
+  model.GoToTypedNumber(0);
+  EXPECT_EQ(doc.VoprTek, 1000);
+  model.Jump(NavigationJump::First);
+  EXPECT_EQ(doc.VoprTek, 1);
+  EXPECT_EQ(doc.VoprMax, 1000);
+
+  // On "Текст" a jump stops at the last question and a step past it is refused.
+  MakeQuestions(12, 5, false);
+  model.ChangeTab(MainTab::Text);
+  model.Jump(NavigationJump::ForwardTen);
+  EXPECT_EQ(doc.VoprTek, 12);
+  model.Jump(NavigationJump::ForwardTen);
+  EXPECT_EQ(doc.VoprTek, 12);
+  EXPECT_EQ(doc.SlotCount(), 12);
+  model.GoToTypedNumber(13);
+  EXPECT_EQ(doc.VoprTek, 12);
+  EXPECT_EQ(doc.SlotCount(), 12);
+
+  // On "Данные" a typed number one past the last makes the new question, as the arrow does.
+  model.ChangeTab(MainTab::Data);
+  model.GoToTypedNumber(13);
+  EXPECT_EQ(doc.VoprTek, 13);
+  EXPECT_EQ(doc.SlotCount(), 13);
+}
+
+TEST(MainWindowPlace, TheFrameGoesToTheCornerOnlyWhereItCanStandWhole) {
+  const ScreenArea screen{0, 0, 1024, 768};
+  struct Row {
+    const char* what;
+    ScreenArea available;
+    int width, height;
+    std::optional<FramePlace> place;
+  } rows[] = {
+      {"a free screen", screen, 637, 454, FramePlace{0, 0}},
+      {"a panel at the top", {0, 28, 1024, 740}, 637, 454, std::nullopt},
+      {"a panel at the left", {48, 0, 976, 768}, 637, 454, std::nullopt},
+      {"a panel at the bottom", {0, 0, 1024, 740}, 637, 454, FramePlace{0, 0}},
+      {"a screen lower than the window", {0, 0, 800, 400}, 637, 454, std::nullopt},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(MainWindowFramePlace(screen, r.available, r.width, r.height), r.place);
+  }
+}
+
+// A step made in question `question` (from 0) under a name, as the editors' steps are.
+class NamedStep : public UndoCommand {
+ public:
+  NamedStep(int question, std::string caption) : question_(question), caption_(std::move(caption)) {}
+  void Undo() override {}
+  void Redo() override {}
+  std::string Caption() const override { return caption_; }
+  int QuestionIndex() const override { return question_; }
+
+ private:
+  int question_;
+  std::string caption_;
+};
+
+TEST_F(MainWindowTest, AnUndoneStepIsNamedAndItsQuestionShown) {
+  MakeQuestions(5, 1, false);
+  model.ChangeTab(MainTab::Data);
+  model.HistoryStepTaken(NamedStep(3, Win("Ввод текста")), true);
+  EXPECT_EQ(doc.VoprTek, 4);
+  EXPECT_EQ(model.View().navigatorPosition, 4);
+  EXPECT_EQ(model.View().statusText, Win("Отменено: ввод текста"));
+  model.HistoryStepTaken(NamedStep(3, Win("Вставка рисунка")), false);
+  EXPECT_EQ(doc.VoprTek, 4);
+  EXPECT_EQ(model.View().statusText, Win("Повторено: вставка рисунка"));
+  // A change of the whole test, or of a question that is gone, moves nothing.
+  model.HistoryStepTaken(NamedStep(-1, Win("Шрифт скрипта")), true);
+  model.HistoryStepTaken(NamedStep(40, Win("Ввод текста")), true);
+  EXPECT_EQ(doc.VoprTek, 4);
+}
+
+TEST_F(MainWindowTest, DeleteIsAnUndoStepThatBringsTheQuestionBack) {
+  CommandHistory history;
+  model.SetHistory(&history);
+  MakeQuestions(3, 3, false);
+  Type(3, "Third");
+  model.ChangeTab(MainTab::Data);
+  model.Delete();
+  ASSERT_EQ(doc.SlotCount(), 2);
+  ASSERT_EQ(doc.VoprTek, 2);
+  ASSERT_TRUE(history.CanUndo());
+
+  ASSERT_TRUE(history.Undo());
+  model.HistoryStepTaken(*history.LastStep(), true);
+  EXPECT_EQ(doc.SlotCount(), 3);
+  EXPECT_EQ(doc.VoprMax, 3);
+  EXPECT_EQ(doc.VoprTek, 3);
+  EXPECT_EQ(doc.Questions[2].Lines[0].Text, "Third ");
+  EXPECT_EQ(model.View().navigatorPosition, 3);
+  EXPECT_EQ(model.View().statusText, Win("Отменено: удаление вопроса"));
+
+  ASSERT_TRUE(history.Redo());
+  EXPECT_EQ(doc.SlotCount(), 2);
+  EXPECT_EQ(doc.VoprTek, 2);
+
+  // A question made behind the history since: the undo leaves the test alone.
+  model.Navigate(3);
+  ASSERT_EQ(doc.SlotCount(), 3);
+  ASSERT_TRUE(history.Undo());
+  EXPECT_EQ(doc.SlotCount(), 3);
+  EXPECT_EQ(doc.Questions[2].Lines[0].Text, "");
+  model.SetHistory(nullptr);
 }
 
 TEST_F(MainWindowTest, MovingBetweenExistingQuestionsOnData) {

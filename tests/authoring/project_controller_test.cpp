@@ -21,6 +21,7 @@
 #include "document/packed_code.h"
 #include "document/project_folder.h"
 #include "support/child_process.h"
+#include "support/read_only_folder.h"
 #include "folder_snapshot.h"
 #include "test_support.h"
 
@@ -100,7 +101,16 @@ class FakeWindows : public Dialogs,
   void ShowPreview(const std::string& page) override { previews.push_back(page); }
   void ResetServerPanel() override { ++serverResets; }
   void MatchServerInsertToOpen() override { ++insertMatches; }
-  void Progress(int, int) override {}
+  std::vector<std::pair<int, int>> progress;
+  void Progress(int position, int maximum) override { progress.emplace_back(position, maximum); }
+  // The way out of a failed save: each offer is recorded, and taken when the test says so.
+  int offers = 0;
+  bool takeOffer = false;
+  bool OfferAnotherFolder(const std::string& message) override {
+    messages.push_back(message);
+    ++offers;
+    return takeOffer;
+  }
   void ReleaseFolderBrowser() override { shutdown.push_back("folder browser"); }
   void ReleaseForClosing() override { shutdown.push_back("release"); }
   void StopWebServer() override { shutdown.push_back("stop server"); }
@@ -117,7 +127,8 @@ class FakeGeneration : public GenerationPort {
   std::vector<std::string> namesSeen, foldersSeen;
   bool projectFileOnDiskAtIndex = false;
 
-  Status RunGeneration(const TestDocument& doc, ScriptTexts& texts, const ProgressFn&) override {
+  Status RunGeneration(const TestDocument& doc, ScriptTexts& texts, const ProgressFn& progress) override {
+    if (progress) progress(100, 100);
     namesSeen.push_back(doc.NameProject);
     foldersSeen.push_back(doc.ProjectFolder);
     texts.Clear();
@@ -301,6 +312,47 @@ TEST_F(ProjectCommands, CreationUsesAnExistingFolderAndFallsBackToTheCurrentOne)
   EXPECT_EQ(d2.ProjectFolder, other.path());
   EXPECT_TRUE(DirectoryExists(other.path() + "/Images"));
   EXPECT_TRUE(win.messages.empty());
+}
+
+TEST_F(ProjectCommands, CreatingANameThatIsThereAlreadyOpensTheOldTestOrReturnsToTheName) {
+  const std::string name = "Физика 8 класс";
+  const std::string file = Folder(name + "/" + name + ".qtx");
+  const std::string old = ProjectFileBytes(Win("Старый вопрос "), false);
+  fs::create_directories(Folder(name));
+  WriteFile(file, old);
+  ctl->NameFieldClicked();
+  ASSERT_TRUE(ctl->NameFieldEdited(name));
+  Type("New ");
+
+  win.answers = {Answer::No};
+  EXPECT_EQ(ctl->CreateProject(), CommandOutcome::Refused);
+  ASSERT_EQ(win.questions.size(), 1u);
+  EXPECT_EQ(win.questions[0].text, Win("Проект «Физика 8 класс» уже есть в этой папке. Открыть его?"));
+  EXPECT_FALSE(win.questions[0].withCancel);
+  EXPECT_FALSE(ctl->ProjectOpen());
+  EXPECT_FALSE(win.locked);  // the name can be typed again
+  EXPECT_EQ(doc.Current().Lines[0].Text, "New ");
+  EXPECT_EQ(ReadFile(file), old);
+
+  // "Да" opens it, after the typed test was given up; saving it again keeps its question.
+  win.answers = {Answer::Yes, Answer::Yes};
+  EXPECT_EQ(ctl->CreateProject(), CommandOutcome::Done);
+  EXPECT_EQ(win.questions.back().text, DiscardQuestionText());
+  EXPECT_TRUE(ctl->ProjectOpen());
+  EXPECT_EQ(doc.ProjectFolder, Folder(name));
+  EXPECT_EQ(doc.Questions[0].Lines[0].Text, Win("Старый вопрос "));
+  EXPECT_EQ(ReadFile(file), old);
+  EXPECT_EQ(win.caption, "KVIZOR - " + Win(name.c_str()));
+}
+
+TEST_F(ProjectCommands, TheProjectFolderIsToldWhenAProjectIsMadeOrOpened) {
+  std::vector<std::string> told;
+  ctl->SetProjectFolderListener([&](const std::string& folder) { told.push_back(folder); });
+  Create("Made", false);
+  fs::create_directories(Folder("Other"));
+  WriteFile(Folder("Other/Opened.qtx"), ProjectFileBytes("Q ", false));
+  ASSERT_TRUE(ctl->OpenProject(Folder("Other/Opened.qtx")));
+  EXPECT_EQ(told, (std::vector<std::string>{Folder("Made"), Folder("Other")}));
 }
 
 TEST_F(ProjectCommands, NamesThatCouldNotBeReopenedAreRefusedWhereTheyAreMade) {
@@ -707,7 +759,9 @@ TEST_F(ProjectCommands, FailedWriteAtEachStepLeavesTheFolderAsItWas) {
     EXPECT_TRUE(HiddenEntries(folder).empty()) << HiddenEntries(folder).front();
     ASSERT_EQ(w.messages.size(), 1u);
     const std::string& message = w.messages[0];
-    EXPECT_EQ(message.rfind(Win("Извините, не удалось записать файл ") + failing + " (", 0), 0u) << message;
+    // Whichever file failed, the teacher reads the name of the project file.
+    EXPECT_EQ(message.rfind(Win("Извините, не удалось сохранить проект в файл ") + folder + "/T.qtx (", 0), 0u)
+        << message;
     if (step == Picture) {
       EXPECT_NE(message.find(Win("на диске нет места")), std::string::npos);
     }
@@ -729,13 +783,98 @@ TEST_F(ProjectCommands, FailedWriteAtEachStepLeavesTheFolderAsItWas) {
   }
 }
 
+TEST_F(ProjectCommands, ASaveIntoAReadOnlyFolderNamesTheProjectFileAndOffersAnotherFolder) {
+  for (const bool variants : {false, true}) {
+    SCOPED_TRACE(variants);
+    ScratchFolder here;
+    TestDocument d;
+    FakeWindows w;
+    FakeGeneration g;
+    g.writePictures = {{"p.jpg", "picture"}};
+    ProjectController c(d, texts, kFonts, g, w, here.path());
+    c.Start();
+    c.NameFieldClicked();
+    ASSERT_TRUE(c.NameFieldEdited("T"));
+    ASSERT_TRUE(c.SetVariants(variants));
+    ASSERT_EQ(c.CreateProject(), CommandOutcome::Done);
+    const std::string folder = here.Sub("T");
+    WriteFile(folder + "/T.htm", "old page");  // with variants, Save then writes without a dialog
+    SetText(d.Current().Lines[0], "Q ");
+    const auto before = Snapshot(folder);
+    testing_support::ReadOnlyFolder readOnly(folder);
+
+    // Declined: nothing was written, the project stays open, and the message is about the project file.
+    EXPECT_EQ(c.Save(), CommandOutcome::Failed);
+    ASSERT_EQ(w.offers, 1);
+    const std::string message = w.messages.back();
+    EXPECT_EQ(message, Win("Извините, не удалось сохранить проект в файл ") + folder +
+                           Win("/T.qtx (нет прав на запись). Работа не сохранена, проект остался открытым."));
+    EXPECT_TRUE(w.saveDialogStarts.empty());
+    EXPECT_EQ(Snapshot(folder), before);
+    EXPECT_TRUE(c.ProjectOpen());
+
+    // Taken: the save dialog, and the whole project goes into the folder chosen there.
+    w.takeOffer = true;
+    w.savePath = here.Sub("Stick/T2.qtx");
+    fs::create_directory(here.Sub("Stick"));
+    EXPECT_EQ(c.Save(), CommandOutcome::Done);
+    EXPECT_EQ(w.offers, 2);
+    EXPECT_EQ(w.saveDialogStarts.size(), 1u);
+    EXPECT_EQ(Snapshot(folder), before);
+    EXPECT_EQ(ReadFile(here.Sub("Stick/T2.qtx")), "3 packed A");
+    EXPECT_EQ(ReadFile(here.Sub("Stick/Images/p.jpg")), "pictureA");
+    EXPECT_EQ(d.ProjectFolder, here.Sub("Stick"));
+    EXPECT_EQ(d.NameProject, "T2");
+    EXPECT_EQ(w.caption, "KVIZOR - T2");
+    EXPECT_EQ(w.shownFolder, here.Sub("Stick"));
+  }
+}
+
+TEST_F(ProjectCommands, ACancelledWayOutLeavesTheWorkUnsavedAndTheWindowOpen) {
+  Create("Proj", false);
+  Type("Q ");
+  testing_support::ReadOnlyFolder readOnly(Folder("Proj"));
+  win.takeOffer = true;
+  win.savePath.reset();  // the save dialog is closed without a choice
+  win.answers = {Answer::Yes};
+  EXPECT_FALSE(ctl->MainWindowClosing());
+  EXPECT_EQ(win.offers, 1);
+  EXPECT_TRUE(win.shutdown.empty());
+  EXPECT_EQ(doc.Current().Lines[0].Text, "Q ");
+}
+
+TEST_F(ProjectCommands, EscapeNeverStandsForAnAnswerThatLosesWork) {
+  Create("Proj", false);
+  win.answers = {Answer::Cancel};
+  ctl->New();
+  win.answers = {Answer::Yes};
+  ctl->MainWindowClosing();
+  ASSERT_EQ(win.questions.size(), 2u);
+  EXPECT_EQ(EscapeAnswer(win.questions[0]), Answer::Cancel);  // with "Отмена", Escape is "Отмена"
+  EXPECT_EQ(EscapeAnswer(win.questions[1]), std::nullopt);    // the close box's question stays open
+  // A question whose "Нет" loses nothing takes Escape as "Нет".
+  EXPECT_EQ(EscapeAnswer(QuestionBox{DiscardQuestionTitle(), DiscardQuestionText(), false}), Answer::No);
+}
+
+TEST_F(ProjectCommands, TheProgressBarIsEmptyOnceARunEnds) {
+  ctl->Generate();  // without a project
+  ASSERT_FALSE(win.progress.empty());
+  EXPECT_EQ(win.progress.back().first, 0);
+  Create("Proj", false);
+  win.progress.clear();
+  ASSERT_EQ(ctl->Save(), CommandOutcome::Done);
+  ASSERT_GE(win.progress.size(), 2u);
+  EXPECT_EQ(win.progress.front().first, 100);
+  EXPECT_EQ(win.progress.back().first, 0);
+}
+
 TEST_F(ProjectCommands, RemovedFolderFailsTheSaveAndTheProjectStaysOpen) {
   Create("Proj", false);
   Type("Q ");
   fs::remove_all(Folder("Proj"));
   EXPECT_EQ(ctl->Save(), CommandOutcome::Failed);
   ASSERT_EQ(win.messages.size(), 1u);
-  EXPECT_NE(win.messages[0].find(Folder("Proj/Proj.htm")), std::string::npos);
+  EXPECT_NE(win.messages[0].find(Folder("Proj/Proj.qtx")), std::string::npos);
   EXPECT_NE(win.messages[0].find(Win("папка не найдена")), std::string::npos);
   EXPECT_TRUE(ctl->ProjectOpen());
   EXPECT_EQ(doc.Current().Lines[0].Text, "Q ");

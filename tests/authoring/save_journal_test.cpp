@@ -394,7 +394,7 @@ TEST(SaveJournal, NothingOutsideTheFolderIsReadWrittenOrDeleted) {
   fs::create_directory_symlink(outside, dir.Sub("T/Images"));
   EXPECT_EQ(p.ctl.SaveUnderProjectName(), CommandOutcome::Failed);
   ASSERT_EQ(p.messages.size(), 1u);
-  EXPECT_NE(p.messages[0].find(Win("Извините, не удалось записать файл ")), std::string::npos);
+  EXPECT_NE(p.messages[0].find(Win("Извините, не удалось сохранить проект в файл ")), std::string::npos);
   EXPECT_EQ(Snapshot(outside), outsideBefore);
   EXPECT_EQ(HiddenEntries(outside), std::vector<std::string>());
 

@@ -138,5 +138,21 @@ TEST(StartupPath, FirstArgumentWithAQuotedPairRemoved) {
   for (const Row& r : rows) EXPECT_EQ(StartupPathOf(r.args), r.path);
 }
 
+TEST(FirstFolder, TheFolderLastUsedThenHomeAndTheWorkingFolderOnlyWithoutBoth) {
+  const auto exists = [](const std::string& f) { return f == "/home/t" || f == "/home/t/Tests"; };
+  struct Row {
+    const char* remembered;
+    const char* home;
+    const char* first;
+  } rows[] = {
+      {"/home/t/Tests", "/home/t", "/home/t/Tests"},
+      {"/media/stick/Tests", "/home/t", "/home/t"},  // the stick was taken away
+      {"", "/home/t", "/home/t"},
+      {"", "", "/"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(FirstFolder(r.remembered, r.home, "/", exists), r.first) << r.remembered;
+  EXPECT_EQ(FolderToRemember("/home/t/Tests/Физика"), "/home/t/Tests");
+}
+
 }  // namespace
 }  // namespace kvizor::authoring

@@ -86,13 +86,7 @@ std::string WriteProject(const std::string& folder, const std::string& name, con
   d.Questions[0].Lines[0].Text = Win(text.c_str());
   NormalizeLine(d.Questions[0].Lines[0]);
   CommitCurrentQuestion(d);
-  std::vector<std::string> lines;
-  const FontCatalog fonts;
-  if (WriteSummaryText(d, fonts, {}, lines)) qFatal("summary");
-  std::filesystem::create_directories(folder);
-  const std::string path = folder + "/" + name;
-  std::ofstream(path, std::ios::binary) << PackSummaryText(JoinLines(lines));
-  return path;
+  return WriteProjectFile(d, folder, name);
 }
 
 }  // namespace

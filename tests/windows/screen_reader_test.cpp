@@ -153,7 +153,8 @@ class ScreenReaderTest : public QObject {
     // The marks of a single-choice question are radio buttons; the read-only fields say so.
     QCOMPARE(Reader(Find<QRadioButton>(editor, "RadioButton1"))->role(), QAccessible::RadioButton);
     QCOMPARE(Heard(Find<QRadioButton>(editor, "RadioButton1")), U("Верный ответ 1"));
-    QVERIFY(Reader(Find<QLineEdit>(&w, "VoprTek"))->state().readOnly);
+    // The question number takes a typed number to jump to, so it is no read-only field any more.
+    QVERIFY(!Reader(Find<QLineEdit>(&w, "VoprTek"))->state().readOnly);
 
     // On the next question the same fields carry the next question's internal names, and the same names
     // to the ear.

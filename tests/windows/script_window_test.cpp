@@ -66,17 +66,18 @@ class ScriptWindowTest : public QObject {
     auto* packed = Find<QPlainTextEdit>(rig.script.get(), "Memo3");
     auto* page = Find<QPlainTextEdit>(rig.script.get(), "Memo2");
     QCOMPARE(rig.script->TextInFront(), authoring::ScriptText::PageScript);
-    QVERIFY(summary->toPlainText().startsWith(QStringLiteral("v1.8\n2\n")));
-    QVERIFY(summary->toPlainText().contains(QStringLiteral("Столица Франции?")));
+    // A hidden window fills no view: the texts wait until they are seen.
+    QVERIFY(page->toPlainText().isEmpty() && summary->toPlainText().isEmpty() && packed->toPlainText().isEmpty());
+    rig.script->show();
     QVERIFY(page->toPlainText().contains(QStringLiteral("<html>"), Qt::CaseInsensitive));
-    // The packed code is shown as its characters, its first line break included.
-    const std::string packedFirst = rig.texts.PackedCode.substr(0, rig.texts.PackedCode.find("\r\n"));
-    QVERIFY(packed->toPlainText().startsWith(QString::fromStdString(Cp1251ToUtf8(packedFirst)) + QLatin1Char('\n')));
-    QVERIFY(!packed->toPlainText().isEmpty());
+    QVERIFY(summary->toPlainText().isEmpty() && packed->toPlainText().isEmpty());
     QVERIFY(summary->isReadOnly() && packed->isReadOnly() && page->isReadOnly());
 
     rig.script->ShowText(authoring::ScriptText::PackedCode);
     QCOMPARE(rig.script->TextInFront(), authoring::ScriptText::PackedCode);
+    // The packed code is shown as its characters, its first line break included.
+    const std::string packedFirst = rig.texts.PackedCode.substr(0, rig.texts.PackedCode.find("\r\n"));
+    QVERIFY(packed->toPlainText().startsWith(QString::fromStdString(Cp1251ToUtf8(packedFirst)) + QLatin1Char('\n')));
     QCOMPARE(packed->font().family(), QApplication::font().family());
     QCOMPARE(summary->font().family(), QStringLiteral("Courier New"));
     QCOMPARE(page->font().family(), QStringLiteral("Courier New"));
@@ -85,7 +86,19 @@ class ScriptWindowTest : public QObject {
     QVERIFY(QFontInfo(page->font()).fixedPitch());
     rig.script->ShowText(authoring::ScriptText::SummaryText);
     QCOMPARE(rig.script->TextInFront(), authoring::ScriptText::SummaryText);
+    QVERIFY(summary->toPlainText().startsWith(QStringLiteral("v1.8\n2\n")));
+    QVERIFY(summary->toPlainText().contains(QStringLiteral("Столица Франции?")));
     QVERIFY(!rig.script->PreviewPage());  // the browser starts only for a preview
+
+    // A new generation refills the view in front at once and the others when they come to the front.
+    SetLine(rig.doc.Questions[0].Lines[0], "Столица Италии?");
+    const QString oldPage = page->toPlainText();
+    QCOMPARE(rig.controller->Generate(), authoring::CommandOutcome::Done);
+    QVERIFY(summary->toPlainText().contains(QStringLiteral("Столица Италии?")));
+    QCOMPARE(page->toPlainText(), oldPage);
+    rig.script->ShowText(authoring::ScriptText::PageScript);
+    QVERIFY(page->toPlainText() != oldPage);
+    QCOMPARE(page->toPlainText().count(QLatin1Char('\n')) + 1, static_cast<qsizetype>(rig.texts.PageScript.size()));
   }
 
   void generationPreviewsTheSavedPageAndItsScriptRuns() {

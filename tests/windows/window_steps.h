@@ -3,6 +3,7 @@
 // folder, drag as a hand does, and ask a page in the preview.
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -10,8 +11,16 @@
 #include <QVariant>
 #include <QWebEnginePage>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "document/fonts.h"
+#include "document/packed_code.h"
+#include "document/summary_text.h"
 #include "windows/application.h"
+#include "windows/main_window.h"
 
 namespace kvizor::windows::testing {
 
@@ -32,6 +41,37 @@ inline StartOptions TestStartOptions(const QTemporaryDir& folder, const FontCata
   o.server.port = 0;
   o.server.listenAddress = "127.0.0.1";
   return o;
+}
+
+// `doc` as the project file `name` in `folder` (made when missing); its path.
+inline std::string WriteProjectFile(const TestDocument& doc, const std::string& folder, const std::string& name) {
+  std::vector<std::string> lines;
+  const FontCatalog fonts;
+  if (WriteSummaryText(doc, fonts, {}, lines)) qFatal("summary");
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/" + name;
+  std::ofstream(path, std::ios::binary) << PackSummaryText(JoinLines(lines));
+  return path;
+}
+
+// The program started in `folder` on `startupPath` (none for empty), its window shown.
+inline std::unique_ptr<Application> StartShown(const QTemporaryDir& folder, const FontCatalog* fonts,
+                                               const std::string& startupPath = {}) {
+  StartOptions o = TestStartOptions(folder, fonts);
+  o.startupPath = startupPath;
+  auto app = std::make_unique<Application>(o);
+  app->Window().show();
+  return app;
+}
+
+// Typing as a keyboard does, one character after another (the test's own key tables know only ASCII).
+inline void TypeText(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
 }
 
 // A drag with the button held down all the way, as a hand does; QTest's own moves carry no buttons.
