@@ -19,14 +19,12 @@ const { GENERATED_PAGES, generatedFolder, generateFolder, isDynamic } = require(
 const PAGES = ['ascii-errors.htm', 'unicode.htm', 'vbscript-ie5.htm', 'vbscript-ie3.htm']
   .map((file) => GENERATED_PAGES.find((p) => p.file === file));
 const PLANS = [plan(true, 'input'), plan(true, 'input'), plan(false), plan(true, 'input')];
-// A class of 30 in Chromium, six at a time. Firefox's driver loses track of browsing contexts made side by
-// side, so there two pupils take each page system, one after another.
-const FIREFOX = browserName() === 'firefox';
-const PUPILS = FIREFOX ? 8 : 30;
-const AT_ONCE = FIREFOX ? 1 : 6;
+// A class of 30, six at a time.
+const PUPILS = 30;
+const AT_ONCE = 6;
 const RECEIVED = 'Учитель получил ваш результат.';
 // Each browser's pupils come from addresses of their own, so that both suites can run side by side.
-const FIRST_ADDRESS = FIREFOX ? 100 : 10;
+const FIRST_ADDRESS = browserName() === 'firefox' ? 100 : 10;
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -110,15 +108,21 @@ async function nginx(confName, { root, backend }) {
 // A pupil's own machine: the browser connects here, and the relay goes on to the school's server from
 // 127.0.0.N, which is the address the server sees.
 function relay(address, port) {
+  const open = new Set();
   const server = net.createServer((from) => {
     const to = net.connect({ host: '127.0.0.1', port, localAddress: address });
     from.pipe(to).pipe(from);
-    const end = () => { from.destroy(); to.destroy(); };
+    const end = () => { from.destroy(); to.destroy(); open.delete(end); };
+    open.add(end);
+    from.on('close', end);
+    to.on('close', end);
     from.on('error', end);
     to.on('error', end);
   });
+  // The pupil has gone: connections a browser keeps for later (and nginx with it) end with the machine.
+  const close = () => new Promise((r) => { server.close(r); for (const end of [...open]) end(); });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
-    resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) });
+    resolve({ url: `http://127.0.0.1:${server.address().port}/`, close });
   }));
 }
 
