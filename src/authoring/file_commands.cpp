@@ -255,7 +255,7 @@ void ProjectController::OnDocumentReset(TestDocument&) {
 CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
   std::vector<std::string> files = {baseUtf8 + kPageExtension, baseUtf8 + kProjectFileExtension};
   if (doc_.CBVariant) files.push_back(JoinPath(FolderOf(baseUtf8), kIndexPageName));
-  auto guard = SaveGuard::Begin(doc_.ProjectFolder, files);
+  auto guard = SaveGuard::Begin(doc_.ProjectFolder, FileNameOf(baseUtf8), files);
   if (!guard) {
     windows_.dialogs.ShowMessage(WriteFailureMessage(guard.error()));
     return CommandOutcome::Failed;

@@ -446,8 +446,11 @@ Status LoadProjectFile(const std::string& path, TestDocument& doc, const FontCat
   {
     // A save that was cut off in this folder is rolled back before anything of the folder is read.
     auto folder = SplitPath(path).first;
-    const std::string note = RecoverInterruptedSave(folder.empty() ? "." : folder);
+    bool busy = false;
+    const std::string note = RecoverInterruptedSave(folder.empty() ? "." : folder, &busy);
     if (!note.empty()) reporter.Message(note);
+    // Reading a folder that another program is saving into would read half of each version.
+    if (busy) return Failure{path, Cp1251ToUtf8(FolderBusyMessage())};
   }
   constexpr std::size_t kMaxProjectFile = 256u << 20;
   auto bytes = ReadWholeFile(path, kMaxProjectFile);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "document/cp1251.h"
+#include "document/file_io.h"
 #include "document/jpeg.h"
 #include "document/packed_code.h"
 #include "document/save_journal.h"
@@ -184,8 +185,18 @@ TEST_F(CliTest, SummaryAndGenerateRollBackACutOffSaveFirst) {
     fs::create_directories(dir.Sub(".kvizor-undo-journal"));
     WriteFile(dir.Sub(".kvizor-undo-journal/0"), PackSummaryText(FixtureSummary()));
     WriteFile(dir.Sub(".kvizor-undo-journal/1"), jpeg);
+    auto digest = [](const std::string& bytes) {
+      const FileDigest d = DigestOf(bytes);
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "%llu %016llx", static_cast<unsigned long long>(d.size),
+                    static_cast<unsigned long long>(d.hash));
+      return std::string(buf);
+    };
     WriteFile(dir.Sub(".kvizor-undo-journal/journal"),
-              "kvizor save journal 1\nimages 1\nkeep 1 1 I_0_0_0.jpg\nkeep 0 0 Test.qtx\nkeep 0 - Test.htm\nend\n");
+              "kvizor save journal 2\nproject Test\nimages 1\nkeep 1 1 " + digest(jpeg) + " I_0_0_0.jpg\nkeep 0 0 " +
+                  digest(PackSummaryText(FixtureSummary())) + " Test.qtx\nkeep 0 - 0 0000000000000000 Test.htm\nend\n" +
+                  "made 1 " + digest("a newer picture") + " I_0_0_0.jpg\nmade 0 " + digest(PackSummaryText(newer)) +
+                  " Test.qtx\n");
     WriteFile(dir.Sub("Images/.I_0_0_0.jpg.77.3.abc.tmp"), "half");
 
     CliRun r = RunCli(std::string(verb) + " " + Quote(dir.Sub("Test.qtx")), dir.path());
