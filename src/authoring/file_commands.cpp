@@ -276,6 +276,7 @@ CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
     windows_.dialogs.ShowMessage(WriteFailureMessage(*kept));
     return CommandOutcome::Failed;
   }
+  RelocateUndecodedPictures(doc_, doc_.ProjectFolder);
   return CommandOutcome::Done;
 }
 

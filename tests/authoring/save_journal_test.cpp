@@ -686,6 +686,36 @@ TEST(SaveJournal, TheFolderHoldsOneSavesWorthOfBackupAtMost) {
   EXPECT_EQ(HiddenEntries(dir.Sub("T")), std::vector<std::string>());
 }
 
+// ----- pictures the program cannot show ----------------------------------------------------------------
+
+TEST(SaveJournal, ASaveNeverDeletesThePictureFileOfASlotTheTeacherDidNotEmpty) {
+  ScratchFolder dir;
+  Project p(dir.path());
+  p.ctl.NameFieldClicked();
+  ASSERT_TRUE(p.ctl.NameFieldEdited("T"));
+  ASSERT_EQ(p.ctl.CreateProject(), CommandOutcome::Done);
+  MakeVersion(p.doc, 'A');
+  ASSERT_EQ(p.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+  // A picture file the program cannot decode (damaged here; one too large for memory is the same).
+  WriteFile(dir.Sub("T/Images/I_0_0_0.jpg"), "bytes no decoder reads");
+  const auto saved = Snapshot(dir.Sub("T"));
+
+  Project q(dir.path());
+  ASSERT_TRUE(q.ctl.OpenProject(dir.Sub("T/T.qtx")));
+  EXPECT_EQ(q.messages, std::vector<std::string>{UndecodedPictureMessage()});
+  const PictureSlot& slot = q.doc.Questions[0].Lines[0].Pictures[0];
+  ASSERT_TRUE(slot.HasPicture());
+  EXPECT_TRUE(slot.Bitmap->IsUndecoded());
+  ASSERT_EQ(q.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+  ASSERT_EQ(q.ctl.Generate(), CommandOutcome::Done);
+  EXPECT_EQ(Snapshot(dir.Sub("T")), saved);
+
+  // Emptied by the teacher, it goes with the next save.
+  q.doc.Questions[0].Lines[0].Pictures.Set(0, PictureSlot{});
+  ASSERT_EQ(q.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+  EXPECT_FALSE(fs::exists(dir.Sub("T/Images/I_0_0_0.jpg")));
+}
+
 // ----- files that are links ------------------------------------------------------------------------------
 
 TEST(SaveJournal, NothingOutsideTheFolderIsReadWrittenOrDeleted) {
