@@ -199,6 +199,7 @@ struct OpenFolders {
   const FolderHandle* project = nullptr;
   std::optional<FolderHandle> images;
   const std::vector<FolderHandle>* others = nullptr;
+  bool imagesUnreadable = false;  // a folder stands there but could not be opened
 
   const FolderHandle* At(int index) const {
     if (index == kProjectFolderIndex) return project;
@@ -211,7 +212,11 @@ struct OpenFolders {
 OpenFolders OpenPlanFolders(const FolderHandle& project, const std::vector<FolderHandle>* others) {
   OpenFolders f;
   f.project = &project;
-  if (auto images = project.Sub(kImagesFolderName, false)) f.images = std::move(images.value());
+  if (auto images = project.Sub(kImagesFolderName, false)) {
+    f.images = std::move(images.value());
+  } else {
+    f.imagesUnreadable = project.HasFolder(kImagesFolderName);
+  }
   f.others = others;
   return f;
 }
@@ -229,58 +234,70 @@ void RemoveLeftovers(const FolderHandle& folder) {
   }
 }
 
-std::optional<FileDigest> DigestIfFile(const FolderHandle& folder, const std::string& name) {
-  if (!folder.HasFile(name)) return std::nullopt;
+// Whether a journal fits the folder it sits in; a file that cannot be read leaves that undecided.
+enum class Fit { Matches, DoesNotMatch, Unreadable };
+
+// The digest of a regular file at `name`, nothing when no regular file stands there.
+struct Found {
+  std::optional<FileDigest> digest;
+  bool unreadable = false;
+};
+Found DigestIfFile(const FolderHandle& folder, const std::string& name) {
+  if (!folder.HasFile(name)) return {};
   auto digest = folder.DigestOfFile(name);
-  if (!digest) return std::nullopt;
-  return digest.value();
+  if (!digest) return Found{std::nullopt, true};
+  return Found{digest.value(), false};
 }
 
-// True when every file the record would put back or remove is one that the save it describes left
+// Matches when every file the record would put back or remove is one that the save it describes left
 // there: the old version it kept, or a new version it put in place. A journal of another project, or one
 // whose files were changed since, does not match and must not be applied.
-bool MatchesFolder(const FolderHandle& journal, const SaveGuard::Plan& plan, const OpenFolders& folders) {
+Fit FitOf(const FolderHandle& journal, const SaveGuard::Plan& plan, const OpenFolders& folders) {
   auto made = [&](int folder, const std::string& name, const FileDigest& digest) {
     return std::any_of(plan.made.begin(), plan.made.end(), [&](const SaveGuard::Made& m) {
       return m.folder == folder && m.name == name && m.digest == digest;
     });
   };
+  if (folders.imagesUnreadable) return Fit::Unreadable;
   std::set<std::string> before;
   for (const SaveGuard::Entry& e : plan.entries) {
     const FolderHandle* folder = folders.At(e.folder);
     if (!folder) {
-      if (e.existed) return false;
+      if (e.existed) return Fit::DoesNotMatch;
       continue;
     }
-    const std::optional<FileDigest> now = DigestIfFile(*folder, e.name);
+    const Found now = DigestIfFile(*folder, e.name);
+    if (now.unreadable) return Fit::Unreadable;
     if (!e.existed) {
       // Only a file can have been made by the save; anything else standing at the name is left alone.
-      if (now && !made(e.folder, e.name, *now)) return false;
+      if (now.digest && !made(e.folder, e.name, *now.digest)) return Fit::DoesNotMatch;
       continue;
     }
     if (e.folder == kImagesFolderIndex) before.insert(e.name);
     if (!journal.HasFile(e.keptAs)) {
       // A rollback that was itself cut off has put this one back already.
-      if (!now || !(*now == e.old)) return false;
+      if (!now.digest || !(*now.digest == e.old)) return Fit::DoesNotMatch;
       continue;
     }
-    const std::optional<FileDigest> kept = DigestIfFile(journal, e.keptAs);
-    if (!kept || !(*kept == e.old)) return false;
-    if (!now) {
+    const Found kept = DigestIfFile(journal, e.keptAs);
+    if (kept.unreadable) return Fit::Unreadable;
+    if (!kept.digest || !(*kept.digest == e.old)) return Fit::DoesNotMatch;
+    if (!now.digest) {
       // A save deletes old pictures before it commits, and never the files of the project folder.
-      if (e.folder != kImagesFolderIndex || folder->HasEntry(e.name)) return false;
+      if (e.folder != kImagesFolderIndex || folder->HasEntry(e.name)) return Fit::DoesNotMatch;
       continue;
     }
-    if (!(*now == e.old) && !made(e.folder, e.name, *now)) return false;
+    if (!(*now.digest == e.old) && !made(e.folder, e.name, *now.digest)) return Fit::DoesNotMatch;
   }
   if (folders.images) {
     for (const std::string& name : folders.images->Names()) {
       if (IsHidden(name) || before.count(name)) continue;
-      if (const auto now = DigestIfFile(*folders.images, name); now && !made(kImagesFolderIndex, name, *now))
-        return false;
+      const Found now = DigestIfFile(*folders.images, name);
+      if (now.unreadable) return Fit::Unreadable;
+      if (now.digest && !made(kImagesFolderIndex, name, *now.digest)) return Fit::DoesNotMatch;
     }
   }
-  return true;
+  return Fit::Matches;
 }
 
 // Puts the folder back as the plan found it. Goes on past every problem, so that whatever can be put
@@ -356,6 +373,11 @@ std::string SetAside(const FolderHandle& project) {
   return {};
 }
 
+std::string CouldNotRollBackMessage(const Failure& failure) {
+  return Win("Извините, прошлое сохранение проекта было прервано, и вернуть его файлы не удалось (") +
+         Utf8ToCp1251Lossy(failure.Describe()) + ").";
+}
+
 struct Recovered {
   std::string message;
   bool clear = true;  // no journal is left where the next save keeps its own
@@ -375,36 +397,39 @@ Recovered RecoverLocked(const FolderHandle& project) {
     out.clear = !name.empty();
     out.message = SetAsideJournalMessage(name.empty() ? kJournalFolderName : name);
   };
+  // What cannot be read now may be readable next time: the journal stays, and so does its message.
+  auto unreadable = [&](const Failure& failure) {
+    out.clear = false;
+    out.message = CouldNotRollBackMessage(failure);
+    return out;
+  };
   if (project.HasFolder(kJournalFolderName)) {
     auto journal = project.Sub(kJournalFolderName, false);
-    if (!journal) {
-      setAside();
-      return out;
-    }
+    if (!journal) return unreadable(journal.error());
     if (journal.value().HasEntry(kJournalRecordName)) {
-      auto record = journal.value().ReadWholeFile(kJournalRecordName, kMaxJournalRecord);
-      std::optional<SaveGuard::Plan> plan = record ? ParseRecord(record.value()) : std::nullopt;
+      // A record that is no regular file, or larger than any a save writes, is damaged; one that cannot
+      // be read for the disk's sake is not.
+      std::optional<SaveGuard::Plan> plan;
+      if (journal.value().HasFile(kJournalRecordName)) {
+        auto record = journal.value().ReadWholeFile(kJournalRecordName, kMaxJournalRecord);
+        if (!record && record.error().code != 0) return unreadable(record.error());
+        if (record) plan = ParseRecord(record.value());
+      }
       OpenFolders folders = OpenPlanFolders(project, nullptr);
-      if (!plan || !MatchesFolder(journal.value(), *plan, folders)) {
+      const Fit fit = plan ? FitOf(journal.value(), *plan, folders) : Fit::DoesNotMatch;
+      if (fit == Fit::Unreadable) return unreadable(Failure{JoinPath(project.path(), kJournalFolderName), "unreadable"});
+      if (fit == Fit::DoesNotMatch) {
         journal = FolderHandle();
         setAside();
         if (!out.clear) return out;
         return RemoveAllLeftovers(project, std::move(out));
       }
-      if (Status failed = RollBack(project, journal.value(), *plan, folders)) {
-        // The journal stays, so that the next opening tries again what could not be done now.
-        out.clear = false;
-        out.message = Win("Извините, прошлое сохранение проекта было прервано, и вернуть его файлы не удалось (") +
-                      Utf8ToCp1251Lossy(failed->Describe()) + ").";
-        return out;
-      }
+      if (Status failed = RollBack(project, journal.value(), *plan, folders)) return unreadable(*failed);
       out.message = RolledBackSaveMessage();
     }
     // The record goes first and durably: a journal folder without its record is nothing to apply.
-    if (journal.value().RemoveFileIfExists(kJournalRecordName) || journal.value().Sync()) {
-      out.clear = false;
-      return out;
-    }
+    if (Status s = journal.value().RemoveFileIfExists(kJournalRecordName)) return unreadable(*s);
+    if (Status s = journal.value().Sync()) return unreadable(*s);
     journal = FolderHandle();
     project.RemoveFolderWithFiles(kJournalFolderName);
     project.Sync();

@@ -370,6 +370,106 @@ TEST_F(SaveFaults, AStopAtAnyStepIsRolledBackOrCompleteOnceTheFolderIsOpened) {
   EXPECT_GT(completed, 0);
 }
 
+TEST_F(SaveFaults, ARollbackFaultedAtAnyStepKeepsItsJournalAndCanRunAgain) {
+  // A save stopped just before its new project file went in, its own rollback failing too: the page and
+  // the pictures are new, the journal records it all.
+  class StopBeforeProjectFile : public FaultyDisk {
+   public:
+    int Before(const sys::Call& call) override {
+      if (failAt == 0 && call.kind == sys::CallKind::Rename && call.target == "T.qtx") {
+        failAt = calls + 1;
+        mode = Mode::StopFrom;
+      }
+      return FaultyDisk::Before(call);
+    }
+  } stop;
+  CommandOutcome outcome;
+  const std::string cutOff = SaveB(stop, outcome, 0);
+  ASSERT_EQ(outcome, CommandOutcome::Failed);
+  ASSERT_TRUE(fs::exists(cutOff + "/.kvizor-undo-journal/journal"));
+  ASSERT_NE(Snapshot(cutOff), versionA);
+
+  auto copy = [&](long round) {
+    const std::string folder = scratch.Sub("rb" + std::to_string(round));
+    fs::copy(cutOff, folder, fs::copy_options::recursive);
+    return folder;
+  };
+  long calls = 0;
+  {
+    FaultyDisk counting;
+    const std::string folder = copy(0);
+    HookScope scope(&counting);
+    EXPECT_EQ(RecoverInterruptedSave(folder), RolledBackSaveMessage());
+    EXPECT_EQ(Snapshot(folder), versionA);
+    calls = counting.calls;
+  }
+  ASSERT_GT(calls, 10);
+  for (FaultyDisk::Mode mode : {FaultyDisk::Mode::FailOne, FaultyDisk::Mode::StopFrom}) {
+    for (long n = 1; n <= calls; ++n) {
+      SCOPED_TRACE(testing::Message() << "recovery call " << n << (mode == FaultyDisk::Mode::StopFrom ? ", stopped" : ""));
+      const std::string folder = copy(n + (mode == FaultyDisk::Mode::StopFrom ? 10000 : 0));
+      FaultyDisk disk;
+      disk.failAt = n;
+      disk.mode = mode;
+      {
+        HookScope scope(&disk);
+        RecoverInterruptedSave(folder);
+      }
+      if (mode == FaultyDisk::Mode::StopFrom) disk.LoseUnflushed(folder);
+      // Either the old version stands and the journal is gone, or the journal is still there to finish it.
+      const bool journalLeft = fs::exists(folder + "/.kvizor-undo-journal/journal");
+      if (!journalLeft) {
+        EXPECT_TRUE(Snapshot(folder) == versionA);
+      } else {
+        EXPECT_EQ(RecoverInterruptedSave(folder), RolledBackSaveMessage());
+      }
+      EXPECT_TRUE(Snapshot(folder) == versionA);
+      EXPECT_FALSE(fs::exists(folder + "/.kvizor-undo-set-aside-1"));
+      EXPECT_EQ(RecoverInterruptedSave(folder), "");
+      EXPECT_EQ(HiddenEntries(folder), std::vector<std::string>());
+      fs::remove_all(folder);
+    }
+  }
+
+  // The same for the rollback of a save that fails in this process: the project file cannot be put in
+  // place, and then one call of its rollback fails too.
+  class FailProjectFileThenOneMore : public FaultyDisk {
+   public:
+    long after = 0;  // the call after the failed rename that fails as well
+    int Before(const sys::Call& call) override {
+      ++seen;
+      if (failedAt == 0 && call.kind == sys::CallKind::Rename && call.target == "T.qtx") {
+        failedAt = seen;
+        return EIO;
+      }
+      if (failedAt > 0 && seen == failedAt + after) return EIO;
+      return FaultyDisk::Before(call);
+    }
+    long seen = 0, failedAt = 0;
+  };
+  long restoreCalls = 0;
+  {
+    FailProjectFileThenOneMore counting;
+    const std::string folder = SaveB(counting, outcome, 20000);
+    EXPECT_EQ(outcome, CommandOutcome::Failed);
+    EXPECT_TRUE(Snapshot(folder) == versionA);
+    restoreCalls = counting.seen - counting.failedAt;
+  }
+  ASSERT_GT(restoreCalls, 5);
+  for (long m = 1; m <= restoreCalls; ++m) {
+    SCOPED_TRACE(testing::Message() << "rollback of the failed save, call " << m);
+    FailProjectFileThenOneMore disk;
+    disk.after = m;
+    const std::string folder = SaveB(disk, outcome, 20000 + static_cast<int>(m));
+    EXPECT_EQ(outcome, CommandOutcome::Failed);
+    // Whatever the failed rollback left, its journal is there to finish it, or the old version stands.
+    RecoverInterruptedSave(folder);
+    EXPECT_TRUE(Snapshot(folder) == versionA);
+    EXPECT_EQ(HiddenEntries(folder), std::vector<std::string>());
+    fs::remove_all(fs::path(folder).parent_path());
+  }
+}
+
 // ----- what killed saves leave behind --------------------------------------------------------------------
 
 // A journal record as a save writes it, for journals made by hand: the files kept (`keptAs` "-" for one
