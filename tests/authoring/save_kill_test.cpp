@@ -93,6 +93,19 @@ class KillAt : public sys::Hook {
   FirstChange change_;
 };
 
+// Dies at the n-th change of a folder entry (a rename or a deletion): used to cut off a rollback.
+class KillAtChange : public sys::Hook {
+ public:
+  explicit KillAtChange(int n) : left_(n) {}
+  int Before(const sys::Call& call) override {
+    if ((call.kind == sys::CallKind::Rename || call.kind == sys::CallKind::Unlink) && --left_ == 0) ::raise(SIGKILL);
+    return 0;
+  }
+
+ private:
+  int left_;
+};
+
 class Scratch {
  public:
   // In memory where the machine offers it: a kill, unlike a power loss, loses nothing that was written, so
@@ -145,7 +158,7 @@ TEST(SaveKill, EveryKillLeavesOneWholeVersionOnceTheFolderIsOpened) {
                                       FirstChange::ProjectFile, FirstChange::IndexPage};
   std::mt19937 rng(20261222);
   char current = 'A';
-  int rolledBack = 0, completed = 0, recoveryMessages = 0;
+  int rolledBack = 0, completed = 0, recoveryMessages = 0, recoveriesKilled = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     const char next = current == 'A' ? 'B' : 'A';
@@ -167,6 +180,20 @@ TEST(SaveKill, EveryKillLeavesOneWholeVersionOnceTheFolderIsOpened) {
     ::waitpid(child, &status, 0);
     if (atFirstChange) {
       ASSERT_TRUE(WIFSIGNALED(status)) << "the save never made that change";
+    }
+    // Every other time the rollback of a cut-off save is itself killed part way, once.
+    if (round % 2 == 1 && fs::exists(folder + "/.kvizor-undo-journal/journal")) {
+      const int at = std::uniform_int_distribution<int>(1, 40)(rng);
+      const pid_t recovering = ::fork();
+      ASSERT_GE(recovering, 0);
+      if (recovering == 0) {
+        KillAtChange hook(at);
+        sys::SetHook(&hook);
+        RecoverInterruptedSave(folder);
+        ::_exit(0);
+      }
+      ::waitpid(recovering, &status, 0);
+      if (WIFSIGNALED(status)) ++recoveriesKilled;
     }
 
     // Opened again: by the program in even rounds, as the command-line tool's summary opens it in odd ones.
@@ -206,10 +233,11 @@ TEST(SaveKill, EveryKillLeavesOneWholeVersionOnceTheFolderIsOpened) {
     }
   }
   std::printf("kill loop: %d rounds, %d rolled back to the version before, %d found the new version complete, "
-              "%d recovery messages\n",
-              kRounds, rolledBack, completed, recoveryMessages);
+              "%d recovery messages, %d rollbacks killed and finished later\n",
+              kRounds, rolledBack, completed, recoveryMessages, recoveriesKilled);
   EXPECT_GE(rolledBack, static_cast<int>(std::size(firstChanges)));
   EXPECT_GT(recoveryMessages, 0);
+  EXPECT_GT(recoveriesKilled, 0);
 }
 
 }  // namespace
