@@ -283,6 +283,15 @@ CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
 CommandOutcome ProjectController::SaveUnderProjectName() {
   if (!projectOpen_) return CommandOutcome::Unavailable;
   if (doc_.NameProject.empty()) return SaveAs();
+  // A project already on disk under a name that variants cannot take (made before the rule, or by hand)
+  // would write pictures that clash with another test's in the same folder.
+  if (doc_.CBVariant) {
+    const NameProblem problem = CheckProjectName(doc_.NameProject, true);
+    if (problem == NameProblem::PointWithVariants || problem == NameProblem::DigitFirstWithVariants) {
+      windows_.dialogs.ShowMessage(NameProblemMessage(problem));
+      return CommandOutcome::Refused;
+    }
+  }
   CommitCurrentQuestion(doc_);
   return SaveTo(JoinPath(doc_.ProjectFolder, Cp1251ToUtf8(doc_.NameProject)));
 }

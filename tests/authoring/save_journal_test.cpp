@@ -936,6 +936,25 @@ TEST(ProjectNames, ADigitFirstNameIsRefusedWithVariantsWhereverItIsGiven) {
   ASSERT_TRUE(ctl.SetVariants(false));
   EXPECT_EQ(ctl.SaveAs(), CommandOutcome::Done);
   EXPECT_TRUE(fs::exists(dir.Sub("Test/0Test.qtx")));
+
+  // A variant project of such a name already on disk (saved before the rule, or renamed by hand) is
+  // opened, but neither saved nor generated: its pictures would replace those of "Test".
+  messages.clear();
+  TestDocument variant;
+  variant.CBVariant = true;
+  while (variant.SlotCount() < 2) AppendQuestion(variant);
+  variant.VoprMax = variant.VoprTek = 2;
+  std::vector<std::string> summary;
+  ASSERT_FALSE(WriteSummaryText(variant, kFonts, {}, summary));
+  WriteFile(dir.Sub("Test/0Test.qtx"), PackSummaryText(JoinLines(summary)));
+  const auto before = Snapshot(dir.Sub("Test"));
+  ASSERT_TRUE(ctl.OpenProject(dir.Sub("Test/0Test.qtx")));
+  ASSERT_TRUE(doc.CBVariant);
+  EXPECT_EQ(ctl.Save(), CommandOutcome::Refused);
+  EXPECT_EQ(ctl.Generate(), CommandOutcome::Refused);
+  EXPECT_EQ(ctl.SaveUnderProjectName(), CommandOutcome::Refused);
+  EXPECT_EQ(messages, std::vector<std::string>(3, message));
+  EXPECT_EQ(Snapshot(dir.Sub("Test")), before);
 }
 
 }  // namespace

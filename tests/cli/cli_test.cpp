@@ -13,6 +13,7 @@
 #include "document/file_io.h"
 #include "document/jpeg.h"
 #include "document/packed_code.h"
+#include "document/project_folder.h"
 #include "document/save_journal.h"
 #include "document/summary_text.h"
 #include "cli_run.h"
@@ -171,6 +172,20 @@ TEST_F(CliTest, LinksInTheProjectFolderLeadNowhere) {
   CliRun summary = RunCli("summary " + Quote(dir.Sub("q/Sym.qtx")), dir.path());
   EXPECT_EQ(summary.out.find("I_0_0_0.10.10."), std::string::npos);  // the slot was emptied
   EXPECT_EQ(Everything(outside.path()), before);
+}
+
+TEST_F(CliTest, GenerateRefusesAVariantProjectWhoseNameBeginsWithADigit) {
+  // Its pictures would be "Test"'s: slot 1 of "0Test" and slot 10 of "Test" share a file name.
+  std::string withVariants = FixtureSummary();
+  const std::string variantsOff = "\r\n\r\n0\r\n.00\r\n";
+  withVariants.replace(withVariants.find(variantsOff), variantsOff.size(), "\r\n\r\n1\r\n.00\r\n");
+  WriteFile(dir.Sub("0Test.qtx"), PackSummaryText(withVariants));
+  const std::string before = ReadFile(dir.Sub("Images/I_0_0_0.jpg"));
+  CliRun r = RunCli("generate " + Quote(dir.Sub("0Test.qtx")), dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, Cp1251ToUtf8(NameProblemMessage(NameProblem::DigitFirstWithVariants)) + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Sub("0Test.htm")));
+  EXPECT_EQ(ReadFile(dir.Sub("Images/I_0_0_0.jpg")), before);
 }
 
 TEST_F(CliTest, SummaryAndGenerateRollBackACutOffSaveFirst) {
