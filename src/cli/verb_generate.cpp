@@ -73,6 +73,8 @@ int RunGenerate(const Args& args) {
   TestDocument doc;
   ScriptTexts texts;
   PageGenerationPort port(fonts);
+  // Nothing here shows the page's text: it goes straight to its file.
+  port.StreamPagesOnSave(true);
   HeadlessWindows windows([](const std::string& text) { PrintMessage(text); });
   ProjectController controller(doc, texts, fonts, port, windows, WorkingFolder());
   controller.Start();

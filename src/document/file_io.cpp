@@ -367,6 +367,10 @@ Status FolderHandle::WriteLinesAtomically(const std::string& name, const std::ve
   });
 }
 
+Status FolderHandle::WriteStreamAtomically(const std::string& name, const ContentMaker& make) const {
+  return WriteThrough(name, [&](auto& write) { return make(ByteWriter(write)); });
+}
+
 Result<std::string> FolderHandle::ReadWholeFile(const std::string& name, std::size_t maxBytes) const {
   const std::string path = JoinPath(path_, name);
   if (!IsSingleName(name)) return ErrnoFailure(path, EINVAL);
@@ -507,6 +511,13 @@ Status WriteLinesAtomically(const std::string& path, const std::vector<std::stri
   auto handle = FolderHandle::Open(folder);
   if (!handle) return Failure{path, handle.error().reason, handle.error().code};
   return handle.value().WriteLinesAtomically(name, lines);
+}
+
+Status WriteStreamAtomically(const std::string& path, const ContentMaker& make) {
+  auto [folder, name] = SplitPath(path);
+  auto handle = FolderHandle::Open(folder);
+  if (!handle) return Failure{path, handle.error().reason, handle.error().code};
+  return handle.value().WriteStreamAtomically(name, make);
 }
 
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,12 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes);
 // The same for a text of lines, each followed by CR LF, written as it stands: a page of a hundred
 // megabytes is not copied once more to be joined.
 Status WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
+// Bytes handed over in pieces to be written; false once a write has failed (errno telling why).
+using ByteWriter = std::function<bool(std::string_view)>;
+// Makes a file's content by handing its bytes to the writer as they are made; false on a failed write.
+using ContentMaker = std::function<bool(const ByteWriter&)>;
+// The same replacement for a file whose bytes are made as they are written, never held whole.
+Status WriteStreamAtomically(const std::string& path, const ContentMaker& make);
 // Reads a whole regular file; files larger than maxBytes are refused.
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes = std::size_t(1) << 30);
 // Deletes a file when it exists; a missing file is no failure.
@@ -101,6 +108,7 @@ class FolderHandle {
   // hundred pictures flushes their folder once, before it commits, rather than after every picture.
   Status WriteFileAtomically(const std::string& name, std::string_view bytes, bool syncFolder = true) const;
   Status WriteLinesAtomically(const std::string& name, const std::vector<std::string>& lines) const;
+  Status WriteStreamAtomically(const std::string& name, const ContentMaker& make) const;
   Result<std::string> ReadWholeFile(const std::string& name, std::size_t maxBytes) const;
   // The digest of a regular file, read in blocks (a page may be hundreds of megabytes).
   Result<FileDigest> DigestOfFile(const std::string& name) const;
