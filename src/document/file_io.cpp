@@ -138,6 +138,29 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Reads an open file to its end in blocks, handing each to `take`, which may stop the reading with a
+// failure; the descriptor is closed either way.
+template <class Take>
+Status ReadBlocks(int fd, const std::string& path, Take&& take) {
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = sys::Read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Failure f = Errno(path);
+      sys::Close(fd);
+      return f;
+    }
+    if (n == 0) break;
+    if (Status s = take(std::string_view(buf, static_cast<std::size_t>(n)))) {
+      sys::Close(fd);
+      return s;
+    }
+  }
+  sys::Close(fd);
+  return std::nullopt;
+}
+
 // Reads an open file to its end; the descriptor is closed.
 Result<std::string> ReadOpenFile(int fd, const std::string& path, std::size_t maxBytes) {
   struct stat st {};
@@ -156,23 +179,12 @@ Result<std::string> ReadOpenFile(int fd, const std::string& path, std::size_t ma
   }
   std::string data;
   data.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = sys::Read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Failure f = Errno(path);
-      sys::Close(fd);
-      return f;
-    }
-    if (n == 0) break;
-    if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
-      sys::Close(fd);
-      return Failure{path, "file too large"};
-    }
-    data.append(buf, static_cast<std::size_t>(n));
-  }
-  sys::Close(fd);
+  Status read = ReadBlocks(fd, path, [&](std::string_view block) -> Status {
+    if (data.size() + block.size() > maxBytes) return Failure{path, "file too large"};
+    data.append(block);
+    return std::nullopt;
+  });
+  if (read) return read.error();
   return data;
 }
 
@@ -393,19 +405,11 @@ Result<FileDigest> FolderHandle::DigestOfFile(const std::string& name) const {
     return f;
   }
   DigestBuilder digest;
-  std::string buf(std::size_t(1) << 16, '\0');
-  for (;;) {
-    ssize_t n = sys::Read(fd, buf.data(), buf.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Failure f = Errno(path);
-      sys::Close(fd);
-      return f;
-    }
-    if (n == 0) break;
-    digest.Add(std::string_view(buf.data(), static_cast<std::size_t>(n)));
-  }
-  sys::Close(fd);
+  Status read = ReadBlocks(fd, path, [&](std::string_view block) -> Status {
+    digest.Add(block);
+    return std::nullopt;
+  });
+  if (read) return read.error();
   return digest.Get();
 }
 

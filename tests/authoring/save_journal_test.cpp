@@ -242,6 +242,15 @@ struct Project {
   ProjectController ctl;
 };
 
+// Creates the project `name` (without variants) and saves version A of the test in it.
+void SaveVersionA(Project& p, const std::string& name) {
+  p.ctl.NameFieldClicked();
+  ASSERT_TRUE(p.ctl.NameFieldEdited(name));
+  ASSERT_EQ(p.ctl.CreateProject(), CommandOutcome::Done);
+  MakeVersion(p.doc, 'A');
+  ASSERT_EQ(p.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+}
+
 class SaveFaults : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -560,11 +569,7 @@ void CopyLiveJournal(const std::string& folder, const std::string& project, cons
 TEST(SaveJournal, ASaveRollsBackACutOffOneFirstAndSaysSo) {
   ScratchFolder dir;
   Project p(dir.path());
-  p.ctl.NameFieldClicked();
-  ASSERT_TRUE(p.ctl.NameFieldEdited("T"));
-  ASSERT_EQ(p.ctl.CreateProject(), CommandOutcome::Done);
-  MakeVersion(p.doc, 'A');
-  ASSERT_EQ(p.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+  ASSERT_NO_FATAL_FAILURE(SaveVersionA(p, "T"));
   // Another program's save of this folder was killed after it had replaced the project file.
   CopyLiveJournal(dir.Sub("T"), "T", dir.Sub("journal"));
   fs::rename(dir.Sub("journal"), dir.Sub("T/.kvizor-undo-journal"));
@@ -590,11 +595,7 @@ class HandedOverFolder : public ::testing::Test {
     WriteFile(scratch.Sub("outside/important.doc"), "the teacher's own document");
     WriteFile(scratch.Sub("outside/I_0_0_0.jpg"), "a picture of something else");
     Project p(scratch.path());
-    p.ctl.NameFieldClicked();
-    ASSERT_TRUE(p.ctl.NameFieldEdited("Pics"));
-    ASSERT_EQ(p.ctl.CreateProject(), CommandOutcome::Done);
-    MakeVersion(p.doc, 'A');
-    ASSERT_EQ(p.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+    ASSERT_NO_FATAL_FAILURE(SaveVersionA(p, "Pics"));
     folder = scratch.Sub("Pics");
     outsideBefore = Snapshot(scratch.Sub("outside"));
     projectBefore = Snapshot(folder);
@@ -720,11 +721,7 @@ TEST_F(HandedOverFolder, AJournalThatDoesNotMatchTheFolderIsSetAsideUnapplied) {
 TEST(SaveJournal, AFolderAnotherProgramIsSavingIsWaitedForThenLeftAlone) {
   ScratchFolder dir;
   Project p(dir.path());
-  p.ctl.NameFieldClicked();
-  ASSERT_TRUE(p.ctl.NameFieldEdited("T"));
-  ASSERT_EQ(p.ctl.CreateProject(), CommandOutcome::Done);
-  MakeVersion(p.doc, 'A');
-  ASSERT_EQ(p.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+  ASSERT_NO_FATAL_FAILURE(SaveVersionA(p, "T"));
   const auto saved = Snapshot(dir.Sub("T"));
 
   // Another program holds the lock, with a journal of its save under way (left alone while it saves).
@@ -791,11 +788,7 @@ TEST(SaveJournal, TheFolderHoldsOneSavesWorthOfBackupAtMost) {
 TEST(SaveJournal, ASaveNeverDeletesThePictureFileOfASlotTheTeacherDidNotEmpty) {
   ScratchFolder dir;
   Project p(dir.path());
-  p.ctl.NameFieldClicked();
-  ASSERT_TRUE(p.ctl.NameFieldEdited("T"));
-  ASSERT_EQ(p.ctl.CreateProject(), CommandOutcome::Done);
-  MakeVersion(p.doc, 'A');
-  ASSERT_EQ(p.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+  ASSERT_NO_FATAL_FAILURE(SaveVersionA(p, "T"));
   // A picture file the program cannot decode (damaged here; one too large for memory is the same).
   WriteFile(dir.Sub("T/Images/I_0_0_0.jpg"), "bytes no decoder reads");
   const auto saved = Snapshot(dir.Sub("T"));
