@@ -479,6 +479,41 @@ TEST_F(SaveFaults, ARollbackFaultedAtAnyStepKeepsItsJournalAndCanRunAgain) {
   }
 }
 
+TEST_F(SaveFaults, ARecordThatCannotBeKeptUpToDateOrDroppedIsNoSuccess) {
+  // Faults aimed at the journal's record itself, each where a save that went on regardless would leave a
+  // folder that the next opening rolls back or cannot apply.
+  class RecordFaults : public FaultyDisk {
+   public:
+    bool failEveryRemoval = false;   // the record cannot be removed (a folder that turned read-only, say)
+    bool failFirstAppend = false;    // the record cannot learn of the first new file; then the save stops
+    int Before(const sys::Call& call) override {
+      if (failEveryRemoval && call.kind == sys::CallKind::Unlink && call.name == "journal") return EACCES;
+      if (failFirstAppend && call.kind == sys::CallKind::Open && (call.flags & O_APPEND) && !appendFailed) {
+        appendFailed = true;
+        return EIO;
+      }
+      if (failFirstAppend && call.kind == sys::CallKind::Rename && call.target == "T.qtx") {
+        failAt = calls + 1;
+        mode = Mode::StopFrom;
+      }
+      return FaultyDisk::Before(call);
+    }
+    bool appendFailed = false;
+  };
+  for (int fault = 0; fault < 2; ++fault) {
+    SCOPED_TRACE(fault == 0 ? "the record cannot be removed" : "the record cannot learn of a new file");
+    RecordFaults disk;
+    disk.failEveryRemoval = fault == 0;
+    disk.failFirstAppend = fault == 1;
+    CommandOutcome outcome;
+    const std::string folder = SaveB(disk, outcome, 30000 + fault);
+    EXPECT_NE(outcome, CommandOutcome::Done);
+    RecoverInterruptedSave(folder);
+    EXPECT_TRUE(Snapshot(folder) == versionA);
+    EXPECT_FALSE(fs::exists(folder + "/.kvizor-undo-set-aside-1"));
+  }
+}
+
 // ----- what killed saves leave behind --------------------------------------------------------------------
 
 // A journal record as a save writes it, for journals made by hand: the files kept (`keptAs` "-" for one
