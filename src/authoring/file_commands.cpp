@@ -409,7 +409,8 @@ bool ProjectController::OpenProject(const std::string& pathUtf8) {
   WindowReporter reporter(windows_.dialogs);
   LoadOptions options;
   options.progress = Progress();
-  const bool loaded = LoadProjectFile(path, doc_, fonts_, reporter, &texts_, options).ok();
+  lastOpenFailure_ = LoadProjectFile(path, doc_, fonts_, reporter, &texts_, options);
+  const bool loaded = lastOpenFailure_.ok();
   rememberedPagePath_ = PagePathOf(path);
   if (loaded) {
     EnterProjectFolder(true);

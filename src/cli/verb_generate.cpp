@@ -5,6 +5,7 @@
 #include "console.h"
 #include "document/fonts.h"
 #include "generator/generation.h"
+#include "document/save_journal.h"
 #include "verbs.h"
 
 namespace kvizor::cli {
@@ -81,7 +82,8 @@ int RunGenerate(const Args& args) {
 
   // The script font decides the default font of lines the loader creates, so it is set before the load.
   doc.ScriptFont = o.kazakh ? ScriptFontMode::Kazakh : ScriptFontMode::Russian;
-  if (!controller.OpenProject(o.project)) return kExitDamaged;
+  if (!controller.OpenProject(o.project))
+    return IsFolderBusy(controller.LastOpenFailure().error()) ? kExitFailure : kExitDamaged;
 
   // Opening resets the page options; the command line sets them for this save.
   doc.Output.System = o.system;

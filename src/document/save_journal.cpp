@@ -472,6 +472,14 @@ const std::string& FolderBusyMessage() {
   return m;
 }
 
+Failure FolderBusyFailure(const std::string& pathUtf8) {
+  return Failure{pathUtf8, Cp1251ToUtf8(FolderBusyMessage()), EWOULDBLOCK};
+}
+
+bool IsFolderBusy(const Failure& failure) {
+  return failure.code == EWOULDBLOCK && failure.reason == Cp1251ToUtf8(FolderBusyMessage());
+}
+
 std::string SetAsideJournalMessage(const std::string& setAsideNameUtf8) {
   return Win("Извините, в папке проекта найден журнал сохранения, который не относится к этому проекту или "
              "испорчен. Он ничего не изменил и отложен под именем ") +

@@ -116,6 +116,10 @@ std::string RecoverInterruptedSave(const std::string& projectFolderUtf8, bool* b
 const std::string& RolledBackSaveMessage();
 // The message when another program holds the project folder's save lock (Windows-1251).
 const std::string& FolderBusyMessage();
+// True for the failure of an opening that waited in vain for another program's save of the folder.
+bool IsFolderBusy(const Failure& failure);
+// That failure, for the project file at `pathUtf8`.
+Failure FolderBusyFailure(const std::string& pathUtf8);
 // The message when a journal was set aside unapplied under `setAsideName` (Windows-1251).
 std::string SetAsideJournalMessage(const std::string& setAsideNameUtf8);
 

@@ -564,7 +564,7 @@ Status LoadProjectFile(const std::string& path, TestDocument& doc, const FontCat
     const std::string note = RecoverInterruptedSave(folder.empty() ? "." : folder, &busy);
     if (!note.empty()) reporter.Message(note);
     // Reading a folder that another program is saving into would read half of each version.
-    if (busy) return Failure{path, Cp1251ToUtf8(FolderBusyMessage())};
+    if (busy) return FolderBusyFailure(path);
   }
   constexpr std::size_t kMaxProjectFile = 256u << 20;
   auto bytes = ReadWholeFile(path, kMaxProjectFile);

@@ -1,6 +1,11 @@
 // kvizor-cli as scripts use it: exit codes, what it writes and what it leaves alone.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <filesystem>
@@ -172,6 +177,25 @@ TEST_F(CliTest, LinksInTheProjectFolderLeadNowhere) {
   CliRun summary = RunCli("summary " + Quote(dir.Sub("q/Sym.qtx")), dir.path());
   EXPECT_EQ(summary.out.find("I_0_0_0.10.10."), std::string::npos);  // the slot was emptied
   EXPECT_EQ(Everything(outside.path()), before);
+}
+
+TEST_F(CliTest, AProjectAnotherProgramIsSavingIsWaitedForAboutTenSecondsThenLeftAlone) {
+  // Held as a save of another program holds it; its journal is not touched meanwhile.
+  const int other = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  std::filesystem::create_directories(dir.Sub(".kvizor-undo-journal"));
+  WriteFile(dir.Sub(".kvizor-undo-journal/journal"), "being written");
+  const auto start = std::chrono::steady_clock::now();
+  CliRun r = RunCli("summary " + Quote(dir.Sub("Test.qtx")), dir.path());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::close(other);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, Cp1251ToUtf8(FolderBusyMessage()) + "\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_GE(waited, std::chrono::seconds(9));
+  EXPECT_EQ(ReadFile(dir.Sub(".kvizor-undo-journal/journal")), "being written");
+  EXPECT_EQ(UnpackPackedCode(ReadFile(dir.Sub("Test.qtx"))).value(), FixtureSummary());
 }
 
 TEST_F(CliTest, GenerateRefusesAVariantProjectWhoseNameBeginsWithADigit) {
