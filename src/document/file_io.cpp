@@ -477,6 +477,12 @@ bool FolderHandle::HasEntry(const std::string& name) const {
   return IsSingleName(name) && ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool FolderHandle::IsSameFolder(const FolderHandle& other) const {
+  struct stat a {}, b {};
+  return valid() && other.valid() && ::fstat(fd_, &a) == 0 && ::fstat(other.fd_, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 std::vector<std::string> FolderHandle::Names() const {
   std::vector<std::string> names;
   // The listing needs a descriptor of its own: closedir closes the one it reads.

@@ -126,6 +126,8 @@ class FolderHandle {
   bool HasFile(const std::string& name) const;    // a regular file, not a link
   bool HasFolder(const std::string& name) const;  // a folder, not a link
   bool HasEntry(const std::string& name) const;   // anything at all, a link included
+  // True when both handles are open on the same folder, however it was reached.
+  bool IsSameFolder(const FolderHandle& other) const;
   // Every entry's name except "." and "..", unsorted.
   std::vector<std::string> Names() const;
   Status Sync() const;  // makes renames and deletions in the folder durable

@@ -441,11 +441,6 @@ Recovered RecoverLocked(const FolderHandle& project) {
   return RemoveAllLeftovers(project, std::move(out));
 }
 
-bool SameFolder(const FolderHandle& a, const FolderHandle& b) {
-  struct stat sa {}, sb {};
-  return a.valid() && b.valid() && ::fstat(a.fd(), &sa) == 0 && ::fstat(b.fd(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
 
 // Keeps one old file in the journal under `keptAs`: a second name for it where the file system allows,
 // else a copy that is on disk before the journal says it is there.
@@ -535,10 +530,10 @@ Result<std::unique_ptr<SaveGuard>> SaveGuard::Begin(const std::string& projectFo
     auto opened = FolderHandle::Open(folderPath);
     if (!opened) continue;  // the save cannot write there either, and will say so
     int index = kProjectFolderIndex;
-    if (!SameFolder(opened.value(), folder)) {
+    if (!opened.value().IsSameFolder(folder)) {
       index = -1;
       for (std::size_t i = 0; i < guard->others_.size(); ++i)
-        if (SameFolder(opened.value(), guard->others_[i])) index = static_cast<int>(i) + 2;
+        if (opened.value().IsSameFolder(guard->others_[i])) index = static_cast<int>(i) + 2;
       if (index < 0) {
         plan.folders.push_back(folderPath);
         guard->others_.push_back(std::move(opened.value()));
@@ -586,19 +581,19 @@ Result<std::unique_ptr<SaveGuard>> SaveGuard::Begin(const std::string& projectFo
 Status SaveGuard::BeforeReplace(const FolderHandle& folder, const std::string& name, const FileDigest& digest) {
   if (!active_) return std::nullopt;
   int index = -1;
-  if (SameFolder(folder, project_)) {
+  if (folder.IsSameFolder(project_)) {
     index = kProjectFolderIndex;
-  } else if (images_.valid() ? SameFolder(folder, images_) : false) {
+  } else if (folder.IsSameFolder(images_)) {
     index = kImagesFolderIndex;
   } else {
     // Images made by this save (the project had none) is reached through a handle of the writer's own.
     if (!images_.valid() && project_.HasFolder(kImagesFolderName))
       if (auto images = project_.Sub(kImagesFolderName, false)) {
         images_ = std::move(images.value());
-        if (SameFolder(folder, images_)) index = kImagesFolderIndex;
+        if (folder.IsSameFolder(images_)) index = kImagesFolderIndex;
       }
     for (std::size_t i = 0; index < 0 && i < others_.size(); ++i)
-      if (SameFolder(folder, others_[i])) index = static_cast<int>(i) + 2;
+      if (folder.IsSameFolder(others_[i])) index = static_cast<int>(i) + 2;
   }
   if (index < 0) return std::nullopt;  // not a folder of this save (the journal's own files, say)
   Made made{index, name, digest};

@@ -1,7 +1,5 @@
 #include "document/summary_text.h"
 
-#include <sys/stat.h>
-
 #include <map>
 #include <optional>
 #include <set>
@@ -148,11 +146,6 @@ FilesByLine PictureFilesByLine(const FolderHandle& images, const std::string& su
   return files;
 }
 
-bool SameFolder(const FolderHandle& a, const FolderHandle& b) {
-  struct stat sa {}, sb {};
-  return ::fstat(a.fd(), &sa) == 0 && ::fstat(b.fd(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // The pictures without pixels of one save and where their bytes come from. A picture that moves to
 // another slot is copied from the file its old slot named; when that file is itself overwritten by this
 // save (a picture moved up by one character onto the next one's place), its bytes are read before
@@ -199,7 +192,7 @@ class UndecodedCopies {
   bool IsHere(const UndecodedFile& file) {
     auto [it, fresh] = here_.try_emplace(file.folderUtf8, false);
     if (fresh)
-      if (auto folder = FolderHandle::Open(file.folderUtf8)) it->second = SameFolder(folder.value(), *project_);
+      if (auto folder = FolderHandle::Open(file.folderUtf8)) it->second = folder.value().IsSameFolder(*project_);
     return it->second;
   }
   static std::optional<std::string> Read(const UndecodedFile& file) {
