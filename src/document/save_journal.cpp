@@ -70,7 +70,8 @@ std::optional<std::string> DecodeName(std::string_view text) {
 // A record may name nothing but a file directly in its folder: no separator of any system, no step up,
 // no byte that ends a name early.
 bool IsPlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+  static const std::string kNeverInAName("/\\\0", 3);
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(kNeverInAName) == std::string::npos;
 }
 
 bool AllDigits(std::string_view text, std::size_t maxDigits) {
@@ -417,7 +418,8 @@ Recovered RecoverLocked(const FolderHandle& project) {
       }
       OpenFolders folders = OpenPlanFolders(project, nullptr);
       const Fit fit = plan ? FitOf(journal.value(), *plan, folders) : Fit::DoesNotMatch;
-      if (fit == Fit::Unreadable) return unreadable(Failure{JoinPath(project.path(), kJournalFolderName), "unreadable"});
+      if (fit == Fit::Unreadable)
+        return unreadable(Failure{JoinPath(project.path(), kJournalFolderName), "unreadable"});
       if (fit == Fit::DoesNotMatch) {
         journal = FolderHandle();
         setAside();
@@ -509,7 +511,8 @@ Result<std::unique_ptr<SaveGuard>> SaveGuard::Begin(const std::string& projectFo
   Recovered recovered = RecoverLocked(folder);
   guard->recoveryNote_ = recovered.message;
   // A journal that could be neither applied nor moved aside keeps what the next attempt needs.
-  if (!recovered.clear) return Failure{JoinPath(projectFolderUtf8, kJournalFolderName), "the journal stays in place"};
+  if (!recovered.clear)
+    return Failure{JoinPath(projectFolderUtf8, kJournalFolderName), "the journal stays in place"};
 
   Plan& plan = guard->plan_;
   plan.project = projectNameUtf8;
@@ -519,7 +522,8 @@ Result<std::unique_ptr<SaveGuard>> SaveGuard::Begin(const std::string& projectFo
     guard->images_ = std::move(images.value());
     plan.imagesExisted = true;
     for (const std::string& name : guard->images_.Names())
-      if (!IsHidden(name) && guard->images_.HasFile(name)) plan.entries.push_back(Entry{kImagesFolderIndex, name, false, {}, {}});
+      if (!IsHidden(name) && guard->images_.HasFile(name))
+        plan.entries.push_back(Entry{kImagesFolderIndex, name, false, {}, {}});
   } else if (folder.HasEntry(kImagesFolderName)) {
     // A link or something else where the pictures belong: no save may go there.
     return folder.Sub(kImagesFolderName, false).error();
