@@ -68,11 +68,21 @@ void BM_Save(benchmark::State& state) {
     WriteProjectFiles(base, doc, texts, port);
     if (guard) guard->Keep();
   };
-  save();  // the pictures are on disk: every measured save is a re-save, the usual case
-  for (auto _ : state) save();
-  state.SetLabel(journal ? "journal" : "plain");
+  // A re-save finds every picture on disk already, the usual case; a first save writes them all.
+  const bool first = state.range(2) == 1;
+  save();
+  for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      fs::remove_all(folder.path() + "/Images");
+      fs::create_directories(folder.path() + "/Images");
+      state.ResumeTiming();
+    }
+    save();
+  }
+  state.SetLabel(std::string(journal ? "journal" : "plain") + (first ? ", first save" : ", re-save"));
 }
-BENCHMARK(BM_Save)->ArgsProduct({{0, 1}, {300, 1000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->ArgsProduct({{0, 1}, {300, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
