@@ -22,6 +22,7 @@ targets=(
   "packed_code_fuzz 16384 tests/document/fuzz/corpus/packed_code/*"
   "summary_text_fuzz 32768 tests/document/fuzz/corpus/summary_text/* tests/document/fuzz/corpus/summary_text.dict"
   "jpeg_fuzz 16384 tests/document/fuzz/corpus/jpeg/*"
+  "save_journal_fuzz 4096 tests/document/fuzz/corpus/save_journal/*"
   "gift_import_fuzz 32768 tests/interchange/fuzz/corpus/gift-*"
   "aiken_import_fuzz 32768 tests/interchange/fuzz/corpus/aiken-*"
   "moodle_xml_import_fuzz 32768 tests/interchange/fuzz/corpus/moodle_xml-*"

@@ -299,7 +299,7 @@ CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
   };
   std::vector<std::string> files = {baseUtf8 + kPageExtension, projectFile};
   if (doc_.CBVariant) files.push_back(JoinPath(FolderOf(baseUtf8), kIndexPageName));
-  auto guard = SaveGuard::Begin(doc_.ProjectFolder, files);
+  auto guard = SaveGuard::Begin(doc_.ProjectFolder, FileNameOf(baseUtf8), files);
   if (!guard) return fail(guard.error());
   if (!guard.value()->RecoveryNote().empty()) windows_.dialogs.ShowMessage(guard.value()->RecoveryNote());
   std::vector<std::string> removals;
@@ -316,6 +316,7 @@ CommandOutcome ProjectController::SaveTo(const std::string& baseUtf8) {
     guard.value()->Restore();
     return fail(*kept);
   }
+  RelocateUndecodedPictures(doc_, doc_.ProjectFolder);
   return CommandOutcome::Done;
 }
 
@@ -334,6 +335,15 @@ CommandOutcome ProjectController::Rescue(CommandOutcome outcome) {
 CommandOutcome ProjectController::SaveUnderName() {
   if (!projectOpen_) return CommandOutcome::Unavailable;
   if (doc_.NameProject.empty()) return SaveAsChosen(false);
+  // A project already on disk under a name that variants cannot take (made before the rule, or by hand)
+  // would write pictures that clash with another test's in the same folder.
+  if (doc_.CBVariant) {
+    const NameProblem problem = CheckProjectName(doc_.NameProject, true);
+    if (problem == NameProblem::PointWithVariants || problem == NameProblem::DigitFirstWithVariants) {
+      windows_.dialogs.ShowMessage(NameProblemMessage(problem));
+      return CommandOutcome::Refused;
+    }
+  }
   CommitCurrentQuestion(doc_);
   return SaveTo(JoinPath(doc_.ProjectFolder, Cp1251ToUtf8(doc_.NameProject)));
 }
@@ -470,7 +480,8 @@ bool ProjectController::OpenProject(const std::string& pathUtf8) {
   WindowReporter reporter(windows_.dialogs);
   LoadOptions options;
   options.progress = Progress();
-  const bool loaded = LoadProjectFile(path, doc_, fonts_, reporter, &texts_, options).ok();
+  lastOpenFailure_ = LoadProjectFile(path, doc_, fonts_, reporter, &texts_, options);
+  const bool loaded = lastOpenFailure_.ok();
   windows_.main.Progress(0, 100);
   rememberedPagePath_ = PagePathOf(path);
   if (loaded) {

@@ -185,6 +185,8 @@ class ProjectController : private ResetListener {
   // --- without dialogs: the start-up path and the command-line tool ---
   // Loads a project file as Open does after its dialog; reports through ShowMessage; true on success.
   bool OpenProject(const std::string& pathUtf8);
+  // Why the last OpenProject failed (another program saving the folder, say); success after a load.
+  const Status& LastOpenFailure() const { return lastOpenFailure_; }
   // Commit, generation run and the three files under the project name, with the folder given back as it
   // was when anything fails. A project without a name asks for one with "Сохранить как".
   CommandOutcome SaveUnderProjectName();
@@ -242,6 +244,7 @@ class ProjectController : private ResetListener {
   bool nameTyped_ = false;
   bool questionAnswered_ = false;
   bool closing_ = false;
+  Status lastOpenFailure_;
 };
 
 // Windows for the command-line tool: no question is ever asked (Cancel where offered, else No), no dialog

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "document/fonts.h"
 #include "generator/generation.h"
+#include "document/save_journal.h"
 #include "verbs.h"
 
 namespace kvizor::cli {
@@ -92,13 +93,16 @@ int RunGenerate(const Args& args) {
   TestDocument doc;
   ScriptTexts texts;
   PageGenerationPort port(fonts);
+  // Nothing here shows the page's text: it goes straight to its file.
+  port.StreamPagesOnSave(true);
   HeadlessWindows windows([](const std::string& text) { PrintMessage(text); });
   ProjectController controller(doc, texts, fonts, port, windows, WorkingFolder());
   controller.Start();
 
   // The script font decides the default font of lines the loader creates, so it is set before the load.
   doc.ScriptFont = o.page.kazakh ? ScriptFontMode::Kazakh : ScriptFontMode::Russian;
-  if (!controller.OpenProject(o.project)) return kExitDamaged;
+  if (!controller.OpenProject(o.project))
+    return IsFolderBusy(controller.LastOpenFailure().error()) ? kExitFailure : kExitDamaged;
 
   // Opening resets the page options; the command line sets them for this save.
   ApplyPageOptions(o.page, doc);

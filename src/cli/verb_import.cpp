@@ -9,6 +9,7 @@
 #include "document/packed_code.h"
 #include "generator/generation.h"
 #include "interchange/question_import.h"
+#include "document/save_journal.h"
 #include "interchange/scorm_package.h"
 #include "verbs.h"
 
@@ -108,7 +109,8 @@ int RunImport(const Args& args) {
     if (stub) RemoveFileIfExists(outPath);
     return code;
   };
-  if (!controller.OpenProject(openPath)) return fail(kExitDamaged);
+  if (!controller.OpenProject(openPath))
+    return fail(IsFolderBusy(controller.LastOpenFailure().error()) ? kExitFailure : kExitDamaged);
   if (stub) {
     // An empty project file reads back as one empty question; a new test starts with none of its own.
     doc.Questions.assign(1, NewQuestion(doc.ScriptFont));

@@ -3,6 +3,7 @@
 #include "console.h"
 #include "document/fonts.h"
 #include "document/summary_text.h"
+#include "document/save_journal.h"
 #include "verbs.h"
 
 namespace kvizor::cli {
@@ -11,7 +12,9 @@ int RunSummary(const Args& args) {
   if (args.size() != 1) return Usage("summary PROJECT.qtx");
   TestDocument doc;
   StderrReporter reporter;
-  if (!LoadProjectFile(args[0], doc, SystemFontCatalog(), reporter).ok()) return kExitDamaged;
+  // Another program's save that never let go is no damage: the file is left alone and may be tried again.
+  if (Status failed = LoadProjectFile(args[0], doc, SystemFontCatalog(), reporter))
+    return IsFolderBusy(*failed) ? kExitFailure : kExitDamaged;
   std::vector<std::string> lines;
   SummaryWriteOptions options;  // no folder: the pictures on disk are left alone
   if (Status failed = WriteSummaryText(doc, SystemFontCatalog(), options, lines)) {

@@ -1,5 +1,6 @@
 #include "document/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <atomic>
@@ -137,6 +138,29 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Reads an open file to its end in blocks, handing each to `take`, which may stop the reading with a
+// failure; the descriptor is closed either way.
+template <class Take>
+Status ReadBlocks(int fd, const std::string& path, Take&& take) {
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = sys::Read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Failure f = Errno(path);
+      sys::Close(fd);
+      return f;
+    }
+    if (n == 0) break;
+    if (Status s = take(std::string_view(buf, static_cast<std::size_t>(n)))) {
+      sys::Close(fd);
+      return s;
+    }
+  }
+  sys::Close(fd);
+  return std::nullopt;
+}
+
 // Reads an open file to its end; the descriptor is closed.
 Result<std::string> ReadOpenFile(int fd, const std::string& path, std::size_t maxBytes) {
   struct stat st {};
@@ -155,23 +179,12 @@ Result<std::string> ReadOpenFile(int fd, const std::string& path, std::size_t ma
   }
   std::string data;
   data.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = sys::Read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Failure f = Errno(path);
-      sys::Close(fd);
-      return f;
-    }
-    if (n == 0) break;
-    if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
-      sys::Close(fd);
-      return Failure{path, "file too large"};
-    }
-    data.append(buf, static_cast<std::size_t>(n));
-  }
-  sys::Close(fd);
+  Status read = ReadBlocks(fd, path, [&](std::string_view block) -> Status {
+    if (data.size() + block.size() > maxBytes) return Failure{path, "file too large"};
+    data.append(block);
+    return std::nullopt;
+  });
+  if (read) return read.error();
   return data;
 }
 
@@ -179,7 +192,62 @@ bool IsSingleName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+thread_local ReplaceWatcher* replaceWatcher = nullptr;
+
 }  // namespace
+
+// Eight bytes at a time, each word stirred in with a multiply and a rotation: a page of hundreds of
+// megabytes digests at memory speed. Not a cryptographic hash: it tells versions of a file apart.
+void DigestBuilder::Mix(std::uint64_t word) {
+  state_ ^= word * 0xC2B2AE3D27D4EB4Full;
+  state_ = ((state_ << 31) | (state_ >> 33)) * 0x9E3779B97F4A7C15ull;
+}
+
+void DigestBuilder::Add(std::string_view bytes) {
+  std::size_t have = static_cast<std::size_t>(size_ % 8);
+  size_ += bytes.size();
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  if (have > 0) {
+    const std::size_t take = std::min(n, 8 - have);
+    std::memcpy(pending_ + have, p, take);
+    p += take;
+    n -= take;
+    have += take;
+    if (have < 8) return;
+    std::uint64_t word;
+    std::memcpy(&word, pending_, 8);
+    Mix(word);
+  }
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    Mix(word);
+  }
+  std::memcpy(pending_, p, n);
+}
+
+FileDigest DigestBuilder::Get() const {
+  DigestBuilder last = *this;
+  unsigned char tail[8] = {};
+  std::memcpy(tail, pending_, static_cast<std::size_t>(size_ % 8));
+  std::uint64_t word;
+  std::memcpy(&word, tail, 8);
+  last.Mix(word ^ size_);
+  std::uint64_t h = last.state_;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return FileDigest{size_, h};
+}
+
+FileDigest DigestOf(std::string_view bytes) {
+  DigestBuilder builder;
+  builder.Add(bytes);
+  return builder.Get();
+}
+
+void SetReplaceWatcher(ReplaceWatcher* watcher) { replaceWatcher = watcher; }
 
 bool IsLeftoverTemporaryName(std::string_view name) {
   // "." + file name + "." + pid + "." + counter + "." + hex + ".tmp"
@@ -250,9 +318,14 @@ Status FolderHandle::WriteThrough(const std::string& name, Fill&& fill, bool syn
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return Errno(path);
+  DigestBuilder digest;
+  auto write = [&](std::string_view bytes) {
+    digest.Add(bytes);
+    return WriteAll(fd, bytes);
+  };
   // The bytes must be on disk before the new name points at them: after a power loss the file would
   // otherwise stand there empty or torn.
-  if (!fill(fd) || sys::Fsync(fd) != 0) {
+  if (!fill(write) || sys::Fsync(fd) != 0) {
     Failure f = Errno(path);
     sys::Close(fd);
     sys::UnlinkAt(fd_, temp.c_str(), 0);
@@ -263,40 +336,51 @@ Status FolderHandle::WriteThrough(const std::string& name, Fill&& fill, bool syn
     sys::UnlinkAt(fd_, temp.c_str(), 0);
     return f;
   }
+  if (replaceWatcher) {
+    if (Status s = replaceWatcher->BeforeReplace(*this, name, digest.Get())) {
+      sys::UnlinkAt(fd_, temp.c_str(), 0);
+      return s;
+    }
+  }
   if (sys::RenameAt(fd_, temp.c_str(), fd_, name.c_str()) != 0) {
     Failure f = Errno(path);
     sys::UnlinkAt(fd_, temp.c_str(), 0);
     return f;
   }
-  // The rename is durable only once the folder itself is on disk.
-  if (syncFolder) Sync();
+  // The rename is durable only once the folder itself is on disk: a write that cannot promise that has
+  // not succeeded.
+  if (syncFolder) return Sync();
   return std::nullopt;
 }
 
 Status FolderHandle::WriteFileAtomically(const std::string& name, std::string_view bytes, bool syncFolder) const {
-  return WriteThrough(name, [&](int fd) { return WriteAll(fd, bytes); }, syncFolder);
+  return WriteThrough(name, [&](auto& write) { return write(bytes); }, syncFolder);
 }
 
 Status FolderHandle::WriteLinesAtomically(const std::string& name, const std::vector<std::string>& lines) const {
-  return WriteThrough(name, [&](int fd) {
+  return WriteThrough(name, [&](auto& write) {
     constexpr std::size_t kBuffer = 1 << 16;
     std::string buffer;
     buffer.reserve(kBuffer);
     for (const std::string& line : lines) {
       if (line.size() >= kBuffer) {
-        if (!WriteAll(fd, buffer) || !WriteAll(fd, line)) return false;
+        if (!write(buffer) || !write(line)) return false;
         buffer.clear();
       } else {
         if (buffer.size() + line.size() + 2 > kBuffer) {
-          if (!WriteAll(fd, buffer)) return false;
+          if (!write(buffer)) return false;
           buffer.clear();
         }
         buffer += line;
       }
       buffer += "\r\n";
     }
-    return WriteAll(fd, buffer);
+    return write(buffer);
   });
+}
+
+Status FolderHandle::WriteStreamAtomically(const std::string& name, const ContentMaker& make) const {
+  return WriteThrough(name, [&](auto& write) { return make(ByteWriter(write)); });
 }
 
 Result<std::string> FolderHandle::ReadWholeFile(const std::string& name, std::size_t maxBytes) const {
@@ -307,6 +391,40 @@ Result<std::string> FolderHandle::ReadWholeFile(const std::string& name, std::si
   int fd = sys::OpenAt(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Errno(path);
   return ReadOpenFile(fd, path, maxBytes);
+}
+
+Result<FileDigest> FolderHandle::DigestOfFile(const std::string& name) const {
+  const std::string path = JoinPath(path_, name);
+  if (!IsSingleName(name)) return ErrnoFailure(path, EINVAL);
+  int fd = sys::OpenAt(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Errno(path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Failure f = S_ISREG(st.st_mode) ? Errno(path) : Failure{path, "not a regular file"};
+    sys::Close(fd);
+    return f;
+  }
+  DigestBuilder digest;
+  Status read = ReadBlocks(fd, path, [&](std::string_view block) -> Status {
+    digest.Add(block);
+    return std::nullopt;
+  });
+  if (read) return read.error();
+  return digest.Get();
+}
+
+Status FolderHandle::AppendDurably(const std::string& name, std::string_view bytes) const {
+  const std::string path = JoinPath(path_, name);
+  if (!IsSingleName(name)) return ErrnoFailure(path, EINVAL);
+  int fd = sys::OpenAt(fd_, name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Errno(path);
+  if (!WriteAll(fd, bytes) || sys::Fsync(fd) != 0) {
+    Failure f = Errno(path);
+    sys::Close(fd);
+    return f;
+  }
+  if (sys::Close(fd) != 0) return Errno(path);
+  return std::nullopt;
 }
 
 Status FolderHandle::RemoveFileIfExists(const std::string& name) const {
@@ -359,6 +477,12 @@ bool FolderHandle::HasEntry(const std::string& name) const {
   return IsSingleName(name) && ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool FolderHandle::IsSameFolder(const FolderHandle& other) const {
+  struct stat a {}, b {};
+  return valid() && other.valid() && ::fstat(fd_, &a) == 0 && ::fstat(other.fd_, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 std::vector<std::string> FolderHandle::Names() const {
   std::vector<std::string> names;
   // The listing needs a descriptor of its own: closedir closes the one it reads.
@@ -397,6 +521,13 @@ Status WriteLinesAtomically(const std::string& path, const std::vector<std::stri
   auto handle = FolderHandle::Open(folder);
   if (!handle) return Failure{path, handle.error().reason, handle.error().code};
   return handle.value().WriteLinesAtomically(name, lines);
+}
+
+Status WriteStreamAtomically(const std::string& path, const ContentMaker& make) {
+  auto [folder, name] = SplitPath(path);
+  auto handle = FolderHandle::Open(folder);
+  if (!handle) return Failure{path, handle.error().reason, handle.error().code};
+  return handle.value().WriteStreamAtomically(name, make);
 }
 
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes) {

@@ -8,6 +8,8 @@
 // project can never lead a read, a write or a deletion outside the project folder.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,12 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes);
 // The same for a text of lines, each followed by CR LF, written as it stands: a page of a hundred
 // megabytes is not copied once more to be joined.
 Status WriteLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
+// Bytes handed over in pieces to be written; false once a write has failed (errno telling why).
+using ByteWriter = std::function<bool(std::string_view)>;
+// Makes a file's content by handing its bytes to the writer as they are made; false on a failed write.
+using ContentMaker = std::function<bool(const ByteWriter&)>;
+// The same replacement for a file whose bytes are made as they are written, never held whole.
+Status WriteStreamAtomically(const std::string& path, const ContentMaker& make);
 // Reads a whole regular file; files larger than maxBytes are refused.
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes = std::size_t(1) << 30);
 // Deletes a file when it exists; a missing file is no failure.
@@ -44,6 +52,43 @@ std::vector<std::string> ListHtmFiles(const std::string& folder);
 // away before it returns: one found later was left by a process killed in the middle of a write.
 bool IsLeftoverTemporaryName(std::string_view name);
 
+// The size and a 64-bit hash of a file's bytes: enough to tell one version of a file from another, which
+// is what a save journal needs to know whether the files it finds are the ones it expects.
+struct FileDigest {
+  std::uint64_t size = 0;
+  std::uint64_t hash = 0;
+  friend bool operator==(const FileDigest&, const FileDigest&) = default;
+};
+
+// Builds a FileDigest from bytes given in pieces; the pieces' boundaries do not matter.
+class DigestBuilder {
+ public:
+  void Add(std::string_view bytes);
+  FileDigest Get() const;
+
+ private:
+  void Mix(std::uint64_t word);
+  std::uint64_t size_ = 0;
+  std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
+  unsigned char pending_[8] = {};  // the bytes of a word not complete yet: size_ % 8 of them
+};
+
+FileDigest DigestOf(std::string_view bytes);
+
+class FolderHandle;
+
+// Told of every file a FolderHandle is about to put in place, once the new bytes are on disk and before
+// the rename that makes them the file: a save journal records there what a rollback will find.
+class ReplaceWatcher {
+ public:
+  virtual ~ReplaceWatcher() = default;
+  // A failure stops the write: the old file stays.
+  virtual Status BeforeReplace(const FolderHandle& folder, const std::string& name, const FileDigest& digest) = 0;
+};
+
+// The watcher of the calling thread (the one that saves); nullptr for none.
+void SetReplaceWatcher(ReplaceWatcher* watcher);
+
 // An open folder. Names are single file names (no "/"); symbolic links at a name are refused.
 class FolderHandle {
  public:
@@ -63,7 +108,12 @@ class FolderHandle {
   // hundred pictures flushes their folder once, before it commits, rather than after every picture.
   Status WriteFileAtomically(const std::string& name, std::string_view bytes, bool syncFolder = true) const;
   Status WriteLinesAtomically(const std::string& name, const std::vector<std::string>& lines) const;
+  Status WriteStreamAtomically(const std::string& name, const ContentMaker& make) const;
   Result<std::string> ReadWholeFile(const std::string& name, std::size_t maxBytes) const;
+  // The digest of a regular file, read in blocks (a page may be hundreds of megabytes).
+  Result<FileDigest> DigestOfFile(const std::string& name) const;
+  // Appends to an existing file and flushes it to disk before returning.
+  Status AppendDurably(const std::string& name, std::string_view bytes) const;
   Status RemoveFileIfExists(const std::string& name) const;
   // Moves a file of this folder to `to` in `target` (a folder of the same file system), replacing a file there.
   Status Rename(const std::string& name, const FolderHandle& target, const std::string& to) const;
@@ -76,6 +126,8 @@ class FolderHandle {
   bool HasFile(const std::string& name) const;    // a regular file, not a link
   bool HasFolder(const std::string& name) const;  // a folder, not a link
   bool HasEntry(const std::string& name) const;   // anything at all, a link included
+  // True when both handles are open on the same folder, however it was reached.
+  bool IsSameFolder(const FolderHandle& other) const;
   // Every entry's name except "." and "..", unsorted.
   std::vector<std::string> Names() const;
   Status Sync() const;  // makes renames and deletions in the folder durable
@@ -86,7 +138,8 @@ class FolderHandle {
 
  private:
   FolderHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  // Writes through `fill` (false on a failed write, errno telling why) into a temporary file, then renames.
+  // Writes through `fill` (given a function that writes and digests bytes; false on a failed write, errno
+  // telling why) into a temporary file, then renames.
   template <class Fill>
   Status WriteThrough(const std::string& name, Fill&& fill, bool syncFolder = true) const;
   int fd_ = -1;

@@ -26,6 +26,17 @@ class GenerationPort {
     (void)removals;
     return RunGeneration(doc, texts, progress);
   }
+  // True when this generator writes the page of `doc` straight to its file as it is made (WritePage) and
+  // leaves the PageScript empty: a page of hundreds of megabytes is then never held whole.
+  virtual bool StreamsPage(const TestDocument& doc) const {
+    (void)doc;
+    return false;
+  }
+  // Writes the page of `doc` to `pathUtf8` (replaced atomically) as it is made.
+  virtual Status WritePage(const TestDocument& doc, const std::string& pathUtf8) {
+    (void)doc;
+    return Status::Failure(pathUtf8 + ": this generator keeps the page in memory");
+  }
   // The index page of a folder with test variants (its "*.htm" files, the page just written included).
   virtual std::vector<std::string> BuildIndexPage(const TestDocument& doc, const std::string& folderUtf8) = 0;
 };

@@ -31,11 +31,16 @@ void OnMessage(j_common_ptr) {}  // warnings are not worth a word to the teacher
 }  // namespace
 
 PicturePtr MakePicture(RasterImage pixels) {
-  return std::make_shared<const Picture>(Picture{std::move(pixels), {}});
+  return std::make_shared<const Picture>(Picture{std::move(pixels), {}, {}});
 }
 
 PicturePtr MakePictureFromJpeg(RasterImage pixels, std::string jpegBytes) {
-  return std::make_shared<const Picture>(Picture{std::move(pixels), std::move(jpegBytes)});
+  return std::make_shared<const Picture>(Picture{std::move(pixels), std::move(jpegBytes), {}});
+}
+
+PicturePtr MakeUndecodedPicture(std::string projectFolderUtf8, std::string fileName) {
+  return std::make_shared<const Picture>(Picture{
+      {}, {}, std::make_shared<UndecodedFile>(UndecodedFile{std::move(projectFolderUtf8), std::move(fileName)})});
 }
 
 Result<RasterImage> DecodeJpeg(std::string_view bytes, long long maxPixels) {

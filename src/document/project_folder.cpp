@@ -104,7 +104,11 @@ Status CopyBackgroundPicture(const std::string& fromFolderUtf8, const std::strin
 Status WriteProjectFiles(const std::string& baseUtf8, const TestDocument& doc, ScriptTexts& texts,
                          GenerationPort& port) {
   const std::string base = SplitPath(baseUtf8).first.empty() ? JoinPath(doc.ProjectFolder, baseUtf8) : baseUtf8;
-  if (Status s = WriteLinesAtomically(base + kPageExtension, texts.PageScript)) return s;
+  if (port.StreamsPage(doc)) {
+    if (Status s = port.WritePage(doc, base + kPageExtension)) return s;
+  } else if (Status s = WriteLinesAtomically(base + kPageExtension, texts.PageScript)) {
+    return s;
+  }
   if (Status s = WriteFileAtomically(base + kProjectFileExtension, texts.PackedCode)) return s;
   if (!doc.CBVariant) return std::nullopt;
   const std::string folder = SplitPath(base).first;

@@ -59,7 +59,8 @@ Status WriteBackgroundPicture(const std::string& projectFolderUtf8, std::string_
 // Copies the background picture from one project folder to another; none to copy is no failure.
 Status CopyBackgroundPicture(const std::string& fromFolderUtf8, const std::string& toFolderUtf8);
 
-// Writes the PageScript to base + ".htm" (CR LF after every line), the PackedCode to base + ".qtx" (its bytes
+// Writes the PageScript to base + ".htm" (CR LF after every line; or the page as the port makes it, for a
+// port that streams the page), the PackedCode to base + ".qtx" (its bytes
 // exactly) and, with variants, the index page to "index.htm" in base's folder, in this order. A base without
 // folder part lies in the project folder. With variants the index page's lines are then appended to the
 // SummaryText for display. Each file is replaced atomically; a failure stops the writing there, and the files

@@ -24,6 +24,12 @@ const std::string& MissingPictureMessage() {
   static const std::string m = Win("Извините, однин из графических файлов отсутствует. Введите далее его повторно.");
   return m;
 }
+const std::string& UndecodedPictureMessage() {
+  static const std::string m = Win(
+      "Извините, некоторые рисунки слишком велики или повреждены, и показать их нельзя. Они остаются в проекте "
+      "и сохраняются без изменений.");
+  return m;
+}
 const std::string& MissingBackgroundMessage() {
   static const std::string m = Win("Извините, файл с рисунком фона отсутствует. Введите далее его повторно.");
   return m;
@@ -140,7 +146,87 @@ FilesByLine PictureFilesByLine(const FolderHandle& images, const std::string& su
   return files;
 }
 
+// The pictures without pixels of one save and where their bytes come from. A picture that moves to
+// another slot is copied from the file its old slot named; when that file is itself overwritten by this
+// save (a picture moved up by one character onto the next one's place), its bytes are read before
+// anything is written.
+class UndecodedCopies {
+ public:
+  UndecodedCopies(const TestDocument& doc, const FolderHandle* project, const std::string& suffix) : project_(project) {
+    if (!project_) return;
+    std::set<std::string> targets;
+    std::vector<std::pair<const UndecodedFile*, std::string>> undecoded;
+    const int n = std::min(doc.VoprMax, doc.SlotCount());
+    for (int q = 0; q < n; ++q)
+      for (int k = 0; k < kLinesPerQuestion; ++k) {
+        const TestLine& line = doc.Questions[static_cast<std::size_t>(q)].Lines[static_cast<std::size_t>(k)];
+        for (const SlotList::Entry& e : line.Pictures.Filled()) {
+          if (e.index >= line.Text.size() || !e.slot.HasPicture() || !e.slot.Bitmap) continue;
+          const std::string name = Cp1251ToUtf8(PictureStemOf(k, q, static_cast<int>(e.index), suffix)) + ".jpg";
+          targets.insert(name);
+          if (e.slot.Bitmap->IsUndecoded()) undecoded.emplace_back(e.slot.Bitmap->undecoded.get(), name);
+        }
+      }
+    for (const auto& [file, target] : undecoded)
+      if (IsHere(*file) && file->name != target && targets.count(file->name) && !early_.count(file))
+        if (auto bytes = Read(*file)) early_[file] = std::move(*bytes);
+  }
+
+  // Puts the file of an undecoded picture at `name` in `images`, its bytes unchanged.
+  Status Store(const FolderHandle& images, const std::string& name, const UndecodedFile& file) {
+    if (IsHere(file) && file.name == name) return std::nullopt;  // already where it belongs
+    std::optional<std::string> bytes;
+    if (auto it = early_.find(&file); it != early_.end()) {
+      bytes = it->second;
+    } else {
+      bytes = Read(file);
+    }
+    // A file that is gone has nothing to copy; the slot keeps its place.
+    if (!bytes) return std::nullopt;
+    auto existing = images.ReadWholeFile(name, bytes->size());
+    if (existing && existing.value() == *bytes) return std::nullopt;
+    return images.WriteFileAtomically(name, *bytes, false);
+  }
+
+ private:
+  bool IsHere(const UndecodedFile& file) {
+    auto [it, fresh] = here_.try_emplace(file.folderUtf8, false);
+    if (fresh)
+      if (auto folder = FolderHandle::Open(file.folderUtf8)) it->second = folder.value().IsSameFolder(*project_);
+    return it->second;
+  }
+  static std::optional<std::string> Read(const UndecodedFile& file) {
+    auto folder = FolderHandle::Open(file.folderUtf8);
+    if (!folder) return std::nullopt;
+    auto images = folder.value().Sub(kImagesFolderName, false);
+    if (!images) return std::nullopt;
+    auto bytes = images.value().ReadWholeFile(file.name, std::size_t(1) << 30);
+    if (!bytes) return std::nullopt;
+    return std::move(bytes.value());
+  }
+
+  const FolderHandle* project_;
+  std::map<std::string, bool> here_;  // by folder path: the project folder being written
+  std::map<const UndecodedFile*, std::string> early_;
+};
+
 }  // namespace
+
+void RelocateUndecodedPictures(const TestDocument& doc, const std::string& projectFolderUtf8) {
+  const std::string suffix = VariantSuffixOf(doc);
+  const int n = std::min(doc.VoprMax, doc.SlotCount());
+  for (int q = 0; q < n; ++q)
+    for (int k = 0; k < kLinesPerQuestion; ++k) {
+      const TestLine& line = doc.Questions[static_cast<std::size_t>(q)].Lines[static_cast<std::size_t>(k)];
+      for (const SlotList::Entry& e : line.Pictures.Filled()) {
+        if (e.index >= line.Text.size() || !e.slot.HasPicture() || !e.slot.Bitmap || !e.slot.Bitmap->IsUndecoded())
+          continue;
+        UndecodedFile& file = *e.slot.Bitmap->undecoded;
+        file.folderUtf8 = projectFolderUtf8;
+        file.name = Cp1251ToUtf8(PictureStemOf(k, q, static_cast<int>(e.index), suffix)) + ".jpg";
+      }
+    }
+}
 
 Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const SummaryWriteOptions& options,
                         std::vector<std::string>& lines) {
@@ -180,6 +266,7 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
     }
   }
   std::vector<std::string> removed;
+  UndecodedCopies undecoded(doc, project ? &*project : nullptr, suffix);
   for (int q = 0; q < n; ++q) {
     const Question& question = doc.Questions[static_cast<std::size_t>(q)];
     lines.push_back(std::to_string(question.VoprKolVariant));
@@ -207,8 +294,10 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
         pictures += '.';
         pictures += std::to_string(entry.slot.Height);
         pictures += '.';
-        // A slot whose file could not be read when the project was opened has nothing to store.
-        if (writeFiles && entry.slot.Bitmap && !entry.slot.Bitmap->pixels.empty()) {
+        // A slot whose file could not be read when the project was opened has nothing to store; one whose
+        // file could not be decoded has that file copied as it is.
+        const bool undecodedPicture = entry.slot.Bitmap && entry.slot.Bitmap->IsUndecoded();
+        if (writeFiles && entry.slot.Bitmap && (!entry.slot.Bitmap->pixels.empty() || undecodedPicture)) {
           if (!images) {
             if (!project) {
               auto opened = FolderHandle::Open(options.pictureFolder);
@@ -219,7 +308,12 @@ Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const
             if (!sub) return sub.error();
             images = std::move(sub.value());
           }
-          if (Status s = StorePicture(*images, Cp1251ToUtf8(stem) + ".jpg", *entry.slot.Bitmap)) return s;
+          const std::string name = Cp1251ToUtf8(stem) + ".jpg";
+          if (undecodedPicture) {
+            if (Status s = undecoded.Store(*images, name, *entry.slot.Bitmap->undecoded)) return s;
+          } else if (Status s = StorePicture(*images, name, *entry.slot.Bitmap)) {
+            return s;
+          }
         }
       }
       pictures.append(length - std::min(next, length), '/');
@@ -324,19 +418,31 @@ class Reader {
   // Each file is decoded once per load, however many slots name it, and all of them share the picture.
   // What the pictures of one project may take in memory is bounded as a whole: a handful of tiny files
   // whose headers claim huge frames must not add up to gigabytes.
+  //
+  // A file that is there but cannot be decoded within that budget (or at all) is not missing: its slot
+  // keeps a picture without pixels that names the file, and the next save copies the file unchanged
+  // instead of deleting it. Only a file that is not there (or is no regular file) is missing.
   PicturePtr ReadPicture(const std::string& name) {
     if (!images_.valid()) return nullptr;
     if (auto known = pictures_.find(name); known != pictures_.end()) return known->second;
     PicturePtr& picture = pictures_[name];
+    if (!images_.HasFile(name)) return nullptr;
     constexpr std::size_t kMaxPictureFile = 64u << 20;
     auto bytes = images_.ReadWholeFile(name, std::min(kMaxPictureFile, pictureBudget_));
-    if (!bytes) return nullptr;
-    const std::size_t fileBytes = bytes.value().size();
-    const long long pixelsLeft = static_cast<long long>((pictureBudget_ - fileBytes) / 3);
-    auto decoded = DecodeJpeg(bytes.value(), std::min(kMaxPicturePixels, pixelsLeft));
-    if (decoded) {
-      pictureBudget_ -= fileBytes + decoded.value().rgb.size();
-      picture = MakePictureFromJpeg(std::move(decoded.value()), std::move(bytes.value()));
+    std::optional<RasterImage> pixels;
+    if (bytes) {
+      const std::size_t fileBytes = bytes.value().size();
+      const long long pixelsLeft = static_cast<long long>((pictureBudget_ - fileBytes) / 3);
+      if (auto decoded = DecodeJpeg(bytes.value(), std::min(kMaxPicturePixels, pixelsLeft))) {
+        pictureBudget_ -= fileBytes + decoded.value().rgb.size();
+        picture = MakePictureFromJpeg(std::move(decoded.value()), std::move(bytes.value()));
+        return picture;
+      }
+    }
+    picture = MakeUndecodedPicture(folder_, name);
+    if (!reportedUndecoded_) {
+      reporter_.Message(UndecodedPictureMessage());
+      reportedUndecoded_ = true;
     }
     return picture;
   }
@@ -417,6 +523,7 @@ class Reader {
   LoadReporter& reporter_;
   std::set<std::string> reportedFonts_;
   std::set<std::string> reportedPictures_;
+  bool reportedUndecoded_ = false;
   FolderHandle images_;
   std::map<std::string, PicturePtr> pictures_;  // by file name; null for a file that could not be read
   std::size_t pictureBudget_;
@@ -446,8 +553,11 @@ Status LoadProjectFile(const std::string& path, TestDocument& doc, const FontCat
   {
     // A save that was cut off in this folder is rolled back before anything of the folder is read.
     auto folder = SplitPath(path).first;
-    const std::string note = RecoverInterruptedSave(folder.empty() ? "." : folder);
+    bool busy = false;
+    const std::string note = RecoverInterruptedSave(folder.empty() ? "." : folder, &busy);
     if (!note.empty()) reporter.Message(note);
+    // Reading a folder that another program is saving into would read half of each version.
+    if (busy) return FolderBusyFailure(path);
   }
   constexpr std::size_t kMaxProjectFile = 256u << 20;
   auto bytes = ReadWholeFile(path, kMaxProjectFile);

@@ -40,6 +40,10 @@ struct SummaryWriteOptions {
 Status WriteSummaryText(const TestDocument& doc, const FontCatalog& fonts, const SummaryWriteOptions& options,
                         std::vector<std::string>& lines);
 
+// After a save has put every picture file in place: the pictures without pixels name the files of their
+// slots in `projectFolder` from now on (the files the save copied them to).
+void RelocateUndecodedPictures(const TestDocument& doc, const std::string& projectFolderUtf8);
+
 // The loader's messages (Windows-1251): the GUI shows each in a message box, the CLI prints it.
 class LoadReporter {
  public:
@@ -50,7 +54,7 @@ class LoadReporter {
 struct LoadOptions {
   ProgressFn progress;
   // What the pictures of the project may take in memory, files and decoded pixels together. Each file
-  // counts once, however many slots name it; a picture past the budget is a missing picture.
+  // counts once, however many slots name it; a picture past the budget keeps its slot and file undecoded.
   std::size_t pictureBudgetBytes = std::size_t(1) << 30;
 };
 
@@ -76,6 +80,7 @@ std::vector<std::string> SplitLines(const std::string& text);
 const std::string& DamagedFileMessage();        // "Извините, файл с данными испорчен."
 const std::string& MissingPictureMessage();     // one of the picture files is missing
 const std::string& MissingBackgroundMessage();  // the background picture file is missing
+const std::string& UndecodedPictureMessage();   // pictures too large or damaged to show are kept as they are
 std::string MissingFontMessage(const std::string& fontName);
 
 }  // namespace kvizor

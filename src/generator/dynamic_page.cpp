@@ -72,8 +72,10 @@ const CharacterPiece& CharacterMarkup(unsigned char c, PageSystem system) {
 // Appends the line's text with its pictures, as markup made safe for a single-quoted script literal. The
 // markup is measured first and built in place, a piece at a time: a line of millions of characters is
 // neither grown step by step nor held a second time to be made safe.
+//
+// With `sink`, what is made goes on to the sink whenever a chunk is ready, and `out` stays small.
 void AppendLineContent(std::string& out, const TestLine& line, int lineIndex, int questionIndex,
-                       const std::string& variantSuffix, PageSystem system) {
+                       const std::string& variantSuffix, PageSystem system, PageSink* sink = nullptr) {
   const std::string& text = line.Text;
   auto picture = [&](std::size_t k, const PictureSlot& slot) {
     return "<img src=" +
@@ -81,12 +83,14 @@ void AppendLineContent(std::string& out, const TestLine& line, int lineIndex, in
                   PictureStemOf(lineIndex, questionIndex, static_cast<int>(k), variantSuffix) + ".jpg") +
            " width=" + Quoted(std::to_string(slot.Width)) + " height=" + Quoted(std::to_string(slot.Height)) + ">";
   };
-  std::size_t size = 0;
-  for (unsigned char c : text) size += CharacterMarkup(c, system).inLiteral;
-  for (const SlotList::Entry& e : line.Pictures.Filled())
-    if (e.index < text.size() && e.slot.HasPicture())
-      size += InScriptLiteral(picture(e.index, e.slot), ScriptLiteral::SingleQuotedMarkup).size();
-  out.reserve(out.size() + size + 64);
+  if (!sink) {
+    std::size_t size = 0;
+    for (unsigned char c : text) size += CharacterMarkup(c, system).inLiteral;
+    for (const SlotList::Entry& e : line.Pictures.Filled())
+      if (e.index < text.size() && e.slot.HasPicture())
+        size += InScriptLiteral(picture(e.index, e.slot), ScriptLiteral::SingleQuotedMarkup).size();
+    out.reserve(out.size() + size + 64);
+  }
 
   // Making markup safe looks a few characters ahead of a "<" (to "</script", say), so the markup is made
   // safe in chunks that never end within that reach of a "<": the result is the same as for the whole.
@@ -103,6 +107,10 @@ void AppendLineContent(std::string& out, const TestLine& line, int lineIndex, in
     }
     out += InScriptLiteral(pending.substr(0, cut), ScriptLiteral::SingleQuotedMarkup);
     pending.erase(0, cut);
+    if (sink) {
+      sink->Append(out);
+      out.clear();
+    }
   };
   std::size_t k = 0;
   auto characters = [&](std::size_t until) {
@@ -125,8 +133,9 @@ void AppendLineContent(std::string& out, const TestLine& line, int lineIndex, in
 class DynamicPageWriter {
  public:
   DynamicPageWriter(const TestDocument& doc, const FontCatalog& fonts, const std::string& dateText,
-                    const ProgressFn& progress)
-      : doc_(doc),
+                    const ProgressFn& progress, PageSink* sink = nullptr)
+      : sink_(sink),
+        doc_(doc),
         fonts_(fonts),
         dateText_(dateText),
         progress_(progress),
@@ -166,7 +175,14 @@ class DynamicPageWriter {
   }
 
  private:
-  void Add(std::string line) { lines_.push_back(std::move(line)); }
+  void Add(std::string line) {
+    if (sink_) {
+      sink_->Append(line);
+      sink_->EndLine();
+    } else {
+      lines_.push_back(std::move(line));
+    }
+  }
   void Report(int position) {
     if (progress_) progress_(position, 100);
   }
@@ -298,15 +314,36 @@ class DynamicPageWriter {
     }
   }
 
-  // `head` followed by the line's markup, in one string that is built once.
-  std::string LineMarkup(std::string head, const Question& question, int q, int lineIndex) const {
+  // `head` followed by the line's markup, in one string that is built once; or, into a sink, as it is made.
+  void AddLineMarkup(std::string head, const Question& question, int q, int lineIndex) {
+    if (!sink_) {
+      Add(LineMarkup(std::move(head), question, q, lineIndex));
+      return;
+    }
     const TestLine& line = question.Lines[static_cast<std::size_t>(lineIndex)];
+    head = LineMarkupHead(std::move(head), line);
+    sink_->Append(head);
+    head.clear();
+    AppendLineContent(head, line, lineIndex, q - 1, variantSuffix_, system_, sink_);
+    sink_->Append(kLineMarkupTail);
+    sink_->EndLine();
+  }
+
+  static constexpr const char* kLineMarkupTail = "</div>';";
+
+  std::string LineMarkupHead(std::string head, const TestLine& line) const {
     const LineStyle s = StyleOf(line.Format, fonts_);
     const std::string style = " color: " + s.colour + ";" + " text-align: " + s.align + " font-weight: " + s.weight +
                               " font-size: " + s.size + " font-style: " + s.style + " font-family: " + s.family + ";";
     head += "= '<div style=\"" + InScriptLiteral(style, ScriptLiteral::SingleQuotedMarkup) + "\">";
+    return head;
+  }
+
+  std::string LineMarkup(std::string head, const Question& question, int q, int lineIndex) const {
+    const TestLine& line = question.Lines[static_cast<std::size_t>(lineIndex)];
+    head = LineMarkupHead(std::move(head), line);
     AppendLineContent(head, line, lineIndex, q - 1, variantSuffix_, system_);
-    head += "</div>';";
+    head += kLineMarkupTail;
     return head;
   }
 
@@ -327,11 +364,15 @@ class DynamicPageWriter {
       const std::string qs = std::to_string(q);
       const bool typed = IsTypedAnswer(question);
       const int m = question.VoprKolVariant;
-      Add(LineMarkup("    tv[" + qs + "]    ", question, q, 0));
+      AddLineMarkup("    tv[" + qs + "]    ", question, q, 0);
       for (int k = 1; k <= kMaxAnswerLines; ++k) {
         const bool shown = k <= m && !typed;
         std::string head = "    to[" + qs + "][" + std::to_string(k) + "] ";
-        Add(shown ? LineMarkup(std::move(head), question, q, k) : head + kEmpty);
+        if (shown) {
+          AddLineMarkup(std::move(head), question, q, k);
+        } else {
+          Add(head + kEmpty);
+        }
       }
       for (int k = 1; k <= kMaxAnswerLines; ++k) {
         std::string value = kEmpty;
@@ -711,6 +752,7 @@ class DynamicPageWriter {
     Add("  };");
   }
 
+  PageSink* sink_;  // null: the page is kept as lines
   const TestDocument& doc_;
   const FontCatalog& fonts_;
   const std::string& dateText_;
@@ -729,6 +771,11 @@ class DynamicPageWriter {
 std::vector<std::string> WriteDynamicPage(const TestDocument& doc, const FontCatalog& fonts,
                                           const std::string& dateText, const ProgressFn& progress) {
   return DynamicPageWriter(doc, fonts, dateText, progress).Write();
+}
+
+void WriteDynamicPage(const TestDocument& doc, const FontCatalog& fonts, const std::string& dateText,
+                      const ProgressFn& progress, PageSink& sink) {
+  DynamicPageWriter(doc, fonts, dateText, progress, &sink).Write();
 }
 
 }  // namespace kvizor

@@ -3,6 +3,7 @@
 // time, draws and shuffles, runs a clock and ends with the count of right answers and the grade.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/fonts.h"
@@ -17,5 +18,18 @@ namespace kvizor {
 // first variables, then 100 and 0 at the end, all of 100.
 std::vector<std::string> WriteDynamicPage(const TestDocument& doc, const FontCatalog& fonts,
                                           const std::string& dateText, const ProgressFn& progress = {});
+
+// Where a page goes as it is made, piece by piece: the bytes of each line, then the line's end.
+class PageSink {
+ public:
+  virtual ~PageSink() = default;
+  virtual void Append(std::string_view bytes) = 0;
+  virtual void EndLine() = 0;
+};
+
+// The same page handed to `sink` as it is made, the bytes of `WriteDynamicPage`'s lines each followed by
+// an EndLine: a line of millions of characters is never held whole.
+void WriteDynamicPage(const TestDocument& doc, const FontCatalog& fonts, const std::string& dateText,
+                      const ProgressFn& progress, PageSink& sink);
 
 }  // namespace kvizor

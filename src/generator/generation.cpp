@@ -1,5 +1,6 @@
 #include "generator/generation.h"
 
+#include "document/file_io.h"
 #include "document/packed_code.h"
 #include "document/summary_text.h"
 #include "generator/dynamic_page.h"
@@ -32,6 +33,7 @@ Status RunGeneration(const TestDocument& doc, const FontCatalog& fonts, ScriptTe
       break;
     case PageSystem::RBSystem3:
     case PageSystem::RBSystem4:
+      if (options.leavePageToStream) break;
       texts.PageScript =
           WriteDynamicPage(doc, fonts, options.date.empty() ? PageDateText() : options.date, progress);
       break;
@@ -52,7 +54,57 @@ Status PageGenerationPort::RunGenerationForSave(const TestDocument& doc, ScriptT
   GenerationOptions options;
   options.progress = progress;
   options.pictureRemovals = &removals;
+  options.leavePageToStream = StreamsPage(doc);
   return kvizor::RunGeneration(doc, fonts_, texts, options);
+}
+
+bool PageGenerationPort::StreamsPage(const TestDocument& doc) const {
+  return streamPages_ && (doc.Output.System == PageSystem::RBSystem3 || doc.Output.System == PageSystem::RBSystem4);
+}
+
+namespace {
+
+// Hands the page to the file in blocks: a page line of millions of characters arrives in chunks.
+class FileSink : public PageSink {
+ public:
+  explicit FileSink(const ByteWriter& write) : write_(write) { buffer_.reserve(kBlock); }
+  void Append(std::string_view bytes) override {
+    if (!ok_) return;
+    if (buffer_.size() + bytes.size() > kBlock) {
+      Flush();
+      if (bytes.size() >= kBlock) {
+        ok_ = ok_ && write_(bytes);
+        return;
+      }
+    }
+    buffer_.append(bytes);
+  }
+  void EndLine() override { Append("\r\n"); }
+  bool Finish() {
+    Flush();
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 16;
+  void Flush() {
+    if (ok_ && !buffer_.empty()) ok_ = write_(buffer_);
+    buffer_.clear();
+  }
+  const ByteWriter& write_;
+  std::string buffer_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+Status PageGenerationPort::WritePage(const TestDocument& doc, const std::string& pathUtf8) {
+  const std::string date = PageDateText();
+  return WriteStreamAtomically(pathUtf8, [&](const ByteWriter& write) {
+    FileSink sink(write);
+    WriteDynamicPage(doc, fonts_, date, {}, sink);
+    return sink.Finish();
+  });
 }
 
 std::vector<std::string> PageGenerationPort::BuildIndexPage(const TestDocument& doc, const std::string& folderUtf8) {

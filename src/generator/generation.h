@@ -18,6 +18,8 @@ struct GenerationOptions {
   std::string date;  // dd.MM.yyyy for the page; empty takes today's (or SOURCE_DATE_EPOCH's)
   // When set, the picture files to delete are handed back here instead of deleted (SummaryWriteOptions).
   std::vector<std::string>* pictureRemovals = nullptr;
+  // The page of a JScript system is not built: WriteProjectFiles writes it as it is made (StreamsPage).
+  bool leavePageToStream = false;
 };
 
 // Every run starts from empty texts. Pictures are written into doc.ProjectFolder; with no folder the texts
@@ -30,6 +32,11 @@ Status RunGeneration(const TestDocument& doc, const FontCatalog& fonts, ScriptTe
 class PageGenerationPort : public GenerationPort {
  public:
   explicit PageGenerationPort(const FontCatalog& fonts) : fonts_(fonts) {}
+  // Saves write the page of the JScript systems to its file as it is made and leave the PageScript empty:
+  // for a program that shows no script window, so that a page of hundreds of megabytes is never held.
+  void StreamPagesOnSave(bool on) { streamPages_ = on; }
+  bool StreamsPage(const TestDocument& doc) const override;
+  Status WritePage(const TestDocument& doc, const std::string& pathUtf8) override;
   Status RunGeneration(const TestDocument& doc, ScriptTexts& texts, const ProgressFn& progress) override;
   Status RunGenerationForSave(const TestDocument& doc, ScriptTexts& texts, const ProgressFn& progress,
                               std::vector<std::string>& removals) override;
@@ -37,6 +44,7 @@ class PageGenerationPort : public GenerationPort {
 
  private:
   const FontCatalog& fonts_;
+  bool streamPages_ = false;
 };
 
 }  // namespace kvizor

@@ -3,12 +3,15 @@
 // old version or exactly the new one once it is opened again.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -86,8 +89,9 @@ void MakeVersion(TestDocument& doc, char version) {
   if (b) PutPicture(doc.Questions[0].Lines[2], 0, 12);
 }
 
-// Fails calls of a save and keeps a model of what has reached the disk: a file's written bytes count
-// only once it has been flushed. Flushes are not waited for.
+// Fails calls of a save and keeps a model of what has reached the disk. A file's written bytes count only
+// once the file has been flushed; a folder entry (a file made, renamed, linked or deleted, a folder made)
+// counts only once its folder has been flushed. Flushes are not waited for.
 class FaultyDisk : public sys::Hook {
  public:
   enum class Mode { FailOne, StopFrom };
@@ -95,34 +99,126 @@ class FaultyDisk : public sys::Hook {
   long failAt = 0;  // 0: nothing fails
   Mode mode = Mode::FailOne;
   bool noHardLinks = false;  // as on a FAT stick
-  std::set<ino_t> unflushed;
+  // The file's size on disk for each file written since its last flush.
+  std::map<ino_t, off_t> unflushed;
 
   int Before(const sys::Call& call) override {
     if (noHardLinks && call.kind == sys::CallKind::Link) return EPERM;
     ++calls;
     if (failAt > 0 && (calls == failAt || (mode == Mode::StopFrom && calls > failAt))) return EIO;
-    if (call.kind == sys::CallKind::Fsync) {
-      struct stat st {};
-      if (::fstat(call.fd, &st) == 0) unflushed.erase(st.st_ino);
-      return kPretend;
+    struct stat st {};
+    switch (call.kind) {
+      case sys::CallKind::Fsync:
+        if (::fstat(call.fd, &st) == 0) {
+          if (S_ISDIR(st.st_mode)) {
+            std::erase_if(entries_, [&](const Entry& e) { return e.folder == st.st_ino; });
+          } else {
+            unflushed.erase(st.st_ino);
+          }
+        }
+        return kPretend;
+      case sys::CallKind::Write:
+        if (::fstat(call.fd, &st) == 0) unflushed.try_emplace(st.st_ino, st.st_size);
+        break;
+      case sys::CallKind::Open:
+        if (call.flags & O_CREAT) {
+          const std::string path = PathAt(call.fd, call.name);
+          if (!fs::exists(fs::symlink_status(path))) candidate_ = Entry{FolderInode(call.fd), [path] { fs::remove(path, ignored); }};
+        }
+        break;
+      case sys::CallKind::Mkdir: {
+        const std::string path = PathAt(call.fd, call.name);
+        candidate_ = Entry{FolderInode(call.fd), [path] { fs::remove_all(path, ignored); }};
+        break;
+      }
+      case sys::CallKind::Link: {
+        const std::string to = PathAt(call.targetFd, call.target);
+        candidate_ = Entry{FolderInode(call.targetFd), [to] { fs::remove(to, ignored); }};
+        break;
+      }
+      case sys::CallKind::Unlink: {
+        const std::string path = PathAt(call.fd, call.name);
+        if (call.flags & AT_REMOVEDIR) {
+          candidate_ = Entry{FolderInode(call.fd), [path] { fs::create_directory(path, ignored); }};
+        } else if (const std::string kept = Stash(path); !kept.empty()) {
+          candidate_ = Entry{FolderInode(call.fd), [path, kept] { fs::rename(kept, path, ignored); }};
+        }
+        break;
+      }
+      case sys::CallKind::Rename: {
+        const std::string from = PathAt(call.fd, call.name), to = PathAt(call.targetFd, call.target);
+        const std::string replaced = Stash(to);
+        candidate_ = Entry{FolderInode(call.targetFd), [from, to, replaced] {
+                             fs::rename(to, from, ignored);
+                             if (!replaced.empty()) fs::rename(replaced, to, ignored);
+                           }};
+        break;
+      }
+      default:
+        break;
     }
     return 0;
   }
   void After(const sys::Call& call, long result) override {
+    if (candidate_) {
+      if (result >= 0) entries_.push_back(std::move(*candidate_));
+      candidate_.reset();
+    }
     if (result < 0) return;
     struct stat st {};
-    if (call.kind == sys::CallKind::Write && ::fstat(call.fd, &st) == 0) unflushed.insert(st.st_ino);
     if (call.kind == sys::CallKind::Open && (call.flags & (O_WRONLY | O_RDWR)) && ::fstat(static_cast<int>(result), &st) == 0)
-      unflushed.insert(st.st_ino);  // a new file is not on disk either until it is flushed
+      unflushed.try_emplace(st.st_ino, (call.flags & O_APPEND) ? st.st_size : 0);
   }
 
-  // The power goes: what was never flushed is torn.
-  void LoseUnflushed(const std::string& folder) const {
+  // The power goes: folder entries never flushed are undone, newest first, and what was written to a file
+  // since its last flush is torn off half way.
+  void LoseUnflushed(const std::string& folder) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) it->undo();
+    entries_.clear();
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
       struct stat st {};
-      if (e.is_regular_file() && ::lstat(e.path().c_str(), &st) == 0 && unflushed.count(st.st_ino))
-        fs::resize_file(e.path(), static_cast<std::uintmax_t>(st.st_size) / 2);
+      if (!e.is_regular_file() || ::lstat(e.path().c_str(), &st) != 0) continue;
+      if (auto it = unflushed.find(st.st_ino); it != unflushed.end() && st.st_size > it->second)
+        fs::resize_file(e.path(), static_cast<std::uintmax_t>(it->second + (st.st_size - it->second) / 2));
     }
+  }
+
+ private:
+  struct Entry {
+    ino_t folder;  // the folder whose flush makes the entry durable
+    std::function<void()> undo;
+  };
+  static std::string PathAt(int dirFd, std::string_view name) {
+    std::string base = dirFd == AT_FDCWD ? fs::current_path().string()
+                                         : fs::read_symlink("/proc/self/fd/" + std::to_string(dirFd)).string();
+    return base + "/" + std::string(name);
+  }
+  static ino_t FolderInode(int dirFd) {
+    struct stat st {};
+    ::fstat(dirFd, &st);
+    return st.st_ino;
+  }
+  // A second name for a file about to be replaced or deleted, so that the power loss can bring it back;
+  // empty when no file stands there.
+  std::string Stash(const std::string& path) {
+    if (!fs::is_regular_file(fs::symlink_status(path, ignored))) return {};
+    if (stash_.empty()) {
+      std::string tmpl = (fs::temp_directory_path() / "kvizor-stash-XXXXXX").string();
+      if (::mkdtemp(tmpl.data())) stash_ = tmpl;
+    }
+    const std::string kept = stash_ + "/" + std::to_string(++stashed_);
+    if (::link(path.c_str(), kept.c_str()) != 0) return {};
+    return kept;
+  }
+  static inline std::error_code ignored;
+  std::vector<Entry> entries_;
+  std::optional<Entry> candidate_;
+  std::string stash_;
+  long stashed_ = 0;
+
+ public:
+  ~FaultyDisk() override {
+    if (!stash_.empty()) fs::remove_all(stash_, ignored);
   }
 };
 
@@ -145,6 +241,15 @@ struct Project {
   HeadlessWindows windows;
   ProjectController ctl;
 };
+
+// Creates the project `name` (without variants) and saves version A of the test in it.
+void SaveVersionA(Project& p, const std::string& name) {
+  p.ctl.NameFieldClicked();
+  ASSERT_TRUE(p.ctl.NameFieldEdited(name));
+  ASSERT_EQ(p.ctl.CreateProject(), CommandOutcome::Done);
+  MakeVersion(p.doc, 'A');
+  ASSERT_EQ(p.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+}
 
 class SaveFaults : public ::testing::Test {
  protected:
@@ -254,6 +359,10 @@ TEST_F(SaveFaults, AStopAtAnyStepIsRolledBackOrCompleteOnceTheFolderIsOpened) {
       ASSERT_TRUE(reopened.ctl.OpenProject(folder + "/T.qtx")) << testing::PrintToString(reopened.messages);
       const auto now = Snapshot(folder);
       EXPECT_TRUE(now == versionA || now == versionB);
+      // Done means durable: a save the teacher was told had worked is never undone by the next opening.
+      if (outcome == CommandOutcome::Done) {
+        EXPECT_EQ(now, versionB);
+      }
       if (now == versionA && outcome != CommandOutcome::Done) {
         ++rolledBack;
       } else if (now == versionB) {
@@ -270,7 +379,169 @@ TEST_F(SaveFaults, AStopAtAnyStepIsRolledBackOrCompleteOnceTheFolderIsOpened) {
   EXPECT_GT(completed, 0);
 }
 
+TEST_F(SaveFaults, ARollbackFaultedAtAnyStepKeepsItsJournalAndCanRunAgain) {
+  // A save stopped just before its new project file went in, its own rollback failing too: the page and
+  // the pictures are new, the journal records it all.
+  class StopBeforeProjectFile : public FaultyDisk {
+   public:
+    int Before(const sys::Call& call) override {
+      if (failAt == 0 && call.kind == sys::CallKind::Rename && call.target == "T.qtx") {
+        failAt = calls + 1;
+        mode = Mode::StopFrom;
+      }
+      return FaultyDisk::Before(call);
+    }
+  } stop;
+  CommandOutcome outcome;
+  const std::string cutOff = SaveB(stop, outcome, 0);
+  ASSERT_EQ(outcome, CommandOutcome::Failed);
+  ASSERT_TRUE(fs::exists(cutOff + "/.kvizor-undo-journal/journal"));
+  ASSERT_NE(Snapshot(cutOff), versionA);
+
+  auto copy = [&](long round) {
+    const std::string folder = scratch.Sub("rb" + std::to_string(round));
+    fs::copy(cutOff, folder, fs::copy_options::recursive);
+    return folder;
+  };
+  long calls = 0;
+  {
+    FaultyDisk counting;
+    const std::string folder = copy(0);
+    HookScope scope(&counting);
+    EXPECT_EQ(RecoverInterruptedSave(folder), RolledBackSaveMessage());
+    EXPECT_EQ(Snapshot(folder), versionA);
+    calls = counting.calls;
+  }
+  ASSERT_GT(calls, 10);
+  for (FaultyDisk::Mode mode : {FaultyDisk::Mode::FailOne, FaultyDisk::Mode::StopFrom}) {
+    for (long n = 1; n <= calls; ++n) {
+      SCOPED_TRACE(testing::Message() << "recovery call " << n << (mode == FaultyDisk::Mode::StopFrom ? ", stopped" : ""));
+      const std::string folder = copy(n + (mode == FaultyDisk::Mode::StopFrom ? 10000 : 0));
+      FaultyDisk disk;
+      disk.failAt = n;
+      disk.mode = mode;
+      {
+        HookScope scope(&disk);
+        RecoverInterruptedSave(folder);
+      }
+      if (mode == FaultyDisk::Mode::StopFrom) disk.LoseUnflushed(folder);
+      // Either the old version stands and the journal is gone, or the journal is still there to finish it.
+      const bool journalLeft = fs::exists(folder + "/.kvizor-undo-journal/journal");
+      if (!journalLeft) {
+        EXPECT_TRUE(Snapshot(folder) == versionA);
+      } else {
+        EXPECT_EQ(RecoverInterruptedSave(folder), RolledBackSaveMessage());
+      }
+      EXPECT_TRUE(Snapshot(folder) == versionA);
+      EXPECT_FALSE(fs::exists(folder + "/.kvizor-undo-set-aside-1"));
+      EXPECT_EQ(RecoverInterruptedSave(folder), "");
+      EXPECT_EQ(HiddenEntries(folder), std::vector<std::string>());
+      fs::remove_all(folder);
+    }
+  }
+
+  // The same for the rollback of a save that fails in this process: the project file cannot be put in
+  // place, and then one call of its rollback fails too.
+  class FailProjectFileThenOneMore : public FaultyDisk {
+   public:
+    long after = 0;  // the call after the failed rename that fails as well
+    int Before(const sys::Call& call) override {
+      ++seen;
+      if (failedAt == 0 && call.kind == sys::CallKind::Rename && call.target == "T.qtx") {
+        failedAt = seen;
+        return EIO;
+      }
+      if (failedAt > 0 && seen == failedAt + after) return EIO;
+      return FaultyDisk::Before(call);
+    }
+    long seen = 0, failedAt = 0;
+  };
+  long restoreCalls = 0;
+  {
+    FailProjectFileThenOneMore counting;
+    const std::string folder = SaveB(counting, outcome, 20000);
+    EXPECT_EQ(outcome, CommandOutcome::Failed);
+    EXPECT_TRUE(Snapshot(folder) == versionA);
+    restoreCalls = counting.seen - counting.failedAt;
+  }
+  ASSERT_GT(restoreCalls, 5);
+  for (long m = 1; m <= restoreCalls; ++m) {
+    SCOPED_TRACE(testing::Message() << "rollback of the failed save, call " << m);
+    FailProjectFileThenOneMore disk;
+    disk.after = m;
+    const std::string folder = SaveB(disk, outcome, 20000 + static_cast<int>(m));
+    EXPECT_EQ(outcome, CommandOutcome::Failed);
+    // Whatever the failed rollback left, its journal is there to finish it, or the old version stands.
+    RecoverInterruptedSave(folder);
+    EXPECT_TRUE(Snapshot(folder) == versionA);
+    EXPECT_EQ(HiddenEntries(folder), std::vector<std::string>());
+    fs::remove_all(fs::path(folder).parent_path());
+  }
+}
+
+TEST_F(SaveFaults, ARecordThatCannotBeKeptUpToDateOrDroppedIsNoSuccess) {
+  // Faults aimed at the journal's record itself, each where a save that went on regardless would leave a
+  // folder that the next opening rolls back or cannot apply.
+  class RecordFaults : public FaultyDisk {
+   public:
+    bool failEveryRemoval = false;   // the record cannot be removed (a folder that turned read-only, say)
+    bool failFirstAppend = false;    // the record cannot learn of the first new file; then the save stops
+    int Before(const sys::Call& call) override {
+      if (failEveryRemoval && call.kind == sys::CallKind::Unlink && call.name == "journal") return EACCES;
+      if (failFirstAppend && call.kind == sys::CallKind::Open && (call.flags & O_APPEND) && !appendFailed) {
+        appendFailed = true;
+        return EIO;
+      }
+      if (failFirstAppend && call.kind == sys::CallKind::Rename && call.target == "T.qtx") {
+        failAt = calls + 1;
+        mode = Mode::StopFrom;
+      }
+      return FaultyDisk::Before(call);
+    }
+    bool appendFailed = false;
+  };
+  for (int fault = 0; fault < 2; ++fault) {
+    SCOPED_TRACE(fault == 0 ? "the record cannot be removed" : "the record cannot learn of a new file");
+    RecordFaults disk;
+    disk.failEveryRemoval = fault == 0;
+    disk.failFirstAppend = fault == 1;
+    CommandOutcome outcome;
+    const std::string folder = SaveB(disk, outcome, 30000 + fault);
+    EXPECT_NE(outcome, CommandOutcome::Done);
+    RecoverInterruptedSave(folder);
+    EXPECT_TRUE(Snapshot(folder) == versionA);
+    EXPECT_FALSE(fs::exists(folder + "/.kvizor-undo-set-aside-1"));
+  }
+}
+
 // ----- what killed saves leave behind --------------------------------------------------------------------
+
+// A journal record as a save writes it, for journals made by hand: the files kept (`keptAs` "-" for one
+// that did not exist) and the new versions the save put in place.
+struct Kept {
+  int folder;
+  std::string keptAs, name, oldBytes;
+};
+struct Put {
+  int folder;
+  std::string name, bytes;
+};
+std::string DigestField(const std::string& bytes) {
+  const FileDigest d = DigestOf(bytes);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%llu %016llx", static_cast<unsigned long long>(d.size),
+                static_cast<unsigned long long>(d.hash));
+  return buf;
+}
+std::string Record(const std::string& project, const std::vector<Kept>& keeps, const std::vector<Put>& made = {}) {
+  std::string text = "kvizor save journal 2\nproject " + project + "\nimages 1\n";
+  for (const Kept& k : keeps)
+    text += "keep " + std::to_string(k.folder) + " " + k.keptAs + " " +
+            (k.keptAs == "-" ? std::string("0 0000000000000000") : DigestField(k.oldBytes)) + " " + k.name + "\n";
+  text += "end\n";
+  for (const Put& m : made) text += "made " + std::to_string(m.folder) + " " + DigestField(m.bytes) + " " + m.name + "\n";
+  return text;
+}
 
 TEST(SaveJournal, ACutOffSaveIsRolledBackWithOneMessageAndLeftoversGo) {
   ScratchFolder dir;
@@ -279,13 +550,20 @@ TEST(SaveJournal, ACutOffSaveIsRolledBackWithOneMessageAndLeftoversGo) {
   WriteFile(dir.Sub("T.qtx"), "new project file");
   WriteFile(images + "/I_0_0_0.jpg", "new picture");
   WriteFile(images + "/I_0_0_2.jpg", "picture the save made");
+  WriteFile(images + "/I_0_0_4.jpg", "picture that stayed");
   // The journal a killed save left: the old project file and the old first picture kept, the second
-  // picture made by the save.
+  // picture made by the save, its last line cut off by the kill.
   fs::create_directories(dir.Sub(".kvizor-undo-journal"));
   WriteFile(dir.Sub(".kvizor-undo-journal/0"), "old project file");
   WriteFile(dir.Sub(".kvizor-undo-journal/1"), "old picture");
+  WriteFile(dir.Sub(".kvizor-undo-journal/2"), "picture that stayed");
   WriteFile(dir.Sub(".kvizor-undo-journal/journal"),
-            "kvizor save journal 1\nimages 1\nkeep 0 0 T.qtx\nkeep 1 1 I_0_0_0.jpg\nend\n");
+            Record("T",
+                   {{0, "0", "T.qtx", "old project file"}, {1, "1", "I_0_0_0.jpg", "old picture"},
+                    {1, "2", "I_0_0_4.jpg", "picture that stayed"}},
+                   {{1, "I_0_0_0.jpg", "new picture"}, {1, "I_0_0_2.jpg", "picture the save made"},
+                    {0, "T.qtx", "new project file"}}) +
+                "made 0 17 00");
   // Leftovers of earlier kills: temporary files and keep folders of an older kind.
   WriteFile(images + "/.I_0_0_4.jpg.4242.7.a1b2c3.tmp", "half a picture");
   WriteFile(dir.Sub(".T.htm.4242.8.ff.tmp"), "half a page");
@@ -296,6 +574,7 @@ TEST(SaveJournal, ACutOffSaveIsRolledBackWithOneMessageAndLeftoversGo) {
   EXPECT_EQ(RecoverInterruptedSave(dir.path()), RolledBackSaveMessage());
   EXPECT_EQ(ReadFile(dir.Sub("T.qtx")), "old project file");
   EXPECT_EQ(ReadFile(images + "/I_0_0_0.jpg"), "old picture");
+  EXPECT_EQ(ReadFile(images + "/I_0_0_4.jpg"), "picture that stayed");
   EXPECT_FALSE(fs::exists(images + "/I_0_0_2.jpg"));
   EXPECT_EQ(HiddenEntries(dir.path()), std::vector<std::string>{dir.Sub(".teacher-notes.tmp")});
   // Once is enough: nothing more to say the next time.
@@ -313,31 +592,200 @@ TEST(SaveJournal, ACutOffSaveIsRolledBackWithOneMessageAndLeftoversGo) {
   EXPECT_FALSE(fs::exists(dir.Sub(".kvizor-undo-journal")));
 }
 
+// A journal as a save of the project in `folder` writes it and a kill would leave it, copied out while
+// the save is under way (the save itself is then rolled back and leaves the folder as it was).
+void CopyLiveJournal(const std::string& folder, const std::string& project, const std::string& to) {
+  auto guard = SaveGuard::Begin(folder, project, {folder + "/" + project + ".htm", folder + "/" + project + ".qtx"});
+  ASSERT_TRUE(guard.ok());
+  ASSERT_FALSE(WriteFileAtomically(folder + "/" + project + ".qtx", "the version being saved"));
+  fs::copy(folder + "/.kvizor-undo-journal", to, fs::copy_options::recursive);
+}
+
 TEST(SaveJournal, ASaveRollsBackACutOffOneFirstAndSaysSo) {
   ScratchFolder dir;
   Project p(dir.path());
-  p.ctl.NameFieldClicked();
-  ASSERT_TRUE(p.ctl.NameFieldEdited("T"));
-  ASSERT_EQ(p.ctl.CreateProject(), CommandOutcome::Done);
-  MakeVersion(p.doc, 'A');
-  ASSERT_EQ(p.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+  ASSERT_NO_FATAL_FAILURE(SaveVersionA(p, "T"));
   // Another program's save of this folder was killed after it had replaced the project file.
-  const std::string saved = ReadFile(dir.Sub("T/T.qtx"));
-  fs::create_directories(dir.Sub("T/.kvizor-undo-journal"));
-  WriteFile(dir.Sub("T/.kvizor-undo-journal/0"), saved);
-  WriteFile(dir.Sub("T/.kvizor-undo-journal/journal"), "kvizor save journal 1\nimages 1\nkeep 0 0 T.qtx\nend\n");
-  WriteFile(dir.Sub("T/T.qtx"), "half of another version");
-  WriteFile(dir.Sub("T/Images/I_5_5_0.jpg"), "a picture of that version");
+  CopyLiveJournal(dir.Sub("T"), "T", dir.Sub("journal"));
+  fs::rename(dir.Sub("journal"), dir.Sub("T/.kvizor-undo-journal"));
+  WriteFile(dir.Sub("T/T.qtx"), "the version being saved");
 
   MakeVersion(p.doc, 'B');
   ASSERT_EQ(p.ctl.SaveUnderProjectName(), CommandOutcome::Done);
   EXPECT_EQ(p.messages, std::vector<std::string>{RolledBackSaveMessage()});
-  EXPECT_FALSE(fs::exists(dir.Sub("T/Images/I_5_5_0.jpg")));
   EXPECT_EQ(HiddenEntries(dir.Sub("T")), std::vector<std::string>());
   Project q(dir.path());
   ASSERT_TRUE(q.ctl.OpenProject(dir.Sub("T/T.qtx")));
   EXPECT_EQ(q.doc.Phrases.Zagolovok, "version B");
   EXPECT_TRUE(q.messages.empty());
+}
+
+// ----- journals that a folder from someone else may hold -------------------------------------------------
+
+// A project folder with a saved project beside a folder that is none of its business.
+class HandedOverFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(scratch.Sub("outside"));
+    WriteFile(scratch.Sub("outside/important.doc"), "the teacher's own document");
+    WriteFile(scratch.Sub("outside/I_0_0_0.jpg"), "a picture of something else");
+    Project p(scratch.path());
+    ASSERT_NO_FATAL_FAILURE(SaveVersionA(p, "Pics"));
+    folder = scratch.Sub("Pics");
+    outsideBefore = Snapshot(scratch.Sub("outside"));
+    projectBefore = Snapshot(folder);
+    ASSERT_EQ(projectBefore.size(), 5u);  // page, project file, three pictures
+  }
+
+  // The journal was set aside unapplied and said so; nothing in or outside the folder changed.
+  void ExpectSetAsideAndNothingChanged(const std::vector<std::string>& messages) {
+    EXPECT_EQ(messages, std::vector<std::string>{SetAsideJournalMessage(".kvizor-undo-set-aside-1")});
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder + "/.kvizor-undo-set-aside-1")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "/.kvizor-undo-journal")));
+    EXPECT_EQ(Snapshot(scratch.Sub("outside")), outsideBefore);
+    EXPECT_EQ(Snapshot(folder), projectBefore);
+  }
+
+  void PutJournal(const std::string& record, const std::map<std::string, std::string>& kept = {}) {
+    fs::create_directories(folder + "/.kvizor-undo-journal");
+    WriteFile(folder + "/.kvizor-undo-journal/journal", record);
+    for (const auto& [name, bytes] : kept) WriteFile(folder + "/.kvizor-undo-journal/" + name, bytes);
+  }
+
+  ScratchFolder scratch;
+  std::string folder;
+  std::map<std::string, std::string> outsideBefore, projectBefore;
+};
+
+TEST_F(HandedOverFolder, AJournalNamingAnythingButPlainNamesOfItsFolderIsSetAsideUnapplied) {
+  const std::string outside = scratch.Sub("outside");
+  const std::string head = "kvizor save journal 2\nproject Pics\nimages 1\n";
+  const std::string keep = "keep 1 0 " + DigestField("x") + " ";
+  const std::string none = " 0 0000000000000000 ";
+  const struct Case {
+    const char* what;
+    std::string record;
+  } cases[] = {
+      {"the old format with a folder line",
+       "kvizor save journal 1\nfolder " + outside + "\nimages 1\nkeep 2 0 I_0_0_0.jpg\nkeep 2 - important.doc\nend\n"},
+      {"a folder line", head + "folder " + outside + "\nend\n"},
+      {"a third folder", head + "keep 2 -" + none + "important.doc\nend\n"},
+      {"a step up", head + keep + "../outside/I_0_0_0.jpg\nend\n"},
+      {"the parent itself", head + "keep 0 -" + none + "..\nend\n"},
+      {"a separator", head + keep + "sub/I_0_0_0.jpg\nend\n"},
+      {"the other separator", head + keep + "..\\outside\\important.doc\nend\n"},
+      {"an encoded separator", head + keep + "..%2Foutside%2Fimportant.doc\nend\n"},
+      {"a NUL", head + keep + "I_0_0_0.jpg%00.doc\nend\n"},
+      {"a kept name that is a path", head + "keep 1 ../x " + DigestField("x") + " I_0_0_0.jpg\nend\n"},
+      {"a file of another project", head + "keep 0 -" + none + "important.doc\nend\n"},
+      {"no project", "kvizor save journal 2\nimages 1\nend\n"},
+      {"no end", head + keep + "I_0_0_0.jpg\n"},
+      {"a line cut off before the end", head + "keep 1 0 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutJournal(c.record, {{"0", "x"}});
+    ExpectSetAsideAndNothingChanged({RecoverInterruptedSave(folder)});
+    fs::remove_all(folder + "/.kvizor-undo-set-aside-1");
+  }
+
+  // A journal folder that is a link to the outside is not followed either.
+  fs::create_directory_symlink(outside, folder + "/.kvizor-undo-journal");
+  ExpectSetAsideAndNothingChanged({RecoverInterruptedSave(folder)});
+  EXPECT_TRUE(fs::is_symlink(folder + "/.kvizor-undo-set-aside-1"));
+  fs::remove(folder + "/.kvizor-undo-set-aside-1");
+
+  // The program opening the project, and a save, set it aside the same way and go on.
+  PutJournal(cases[0].record);
+  Project q(scratch.path());
+  ASSERT_TRUE(q.ctl.OpenProject(folder + "/Pics.qtx"));
+  ExpectSetAsideAndNothingChanged(q.messages);
+  EXPECT_EQ(q.doc.Phrases.Zagolovok, "version A");
+  fs::remove_all(folder + "/.kvizor-undo-set-aside-1");
+  q.messages.clear();
+  PutJournal(cases[3].record);
+  ASSERT_EQ(q.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+  EXPECT_EQ(q.messages, std::vector<std::string>{SetAsideJournalMessage(".kvizor-undo-set-aside-1")});
+  EXPECT_EQ(Snapshot(scratch.Sub("outside")), outsideBefore);
+  EXPECT_EQ(Snapshot(folder), projectBefore);
+  // A second one finds a name of its own; the first stays as it was.
+  PutJournal(cases[1].record);
+  EXPECT_EQ(RecoverInterruptedSave(folder), SetAsideJournalMessage(".kvizor-undo-set-aside-2"));
+  EXPECT_EQ(ReadFile(folder + "/.kvizor-undo-set-aside-1/journal"), cases[3].record);
+}
+
+TEST_F(HandedOverFolder, AJournalThatDoesNotMatchTheFolderIsSetAsideUnapplied) {
+  // A real journal of a cut-off save of another project, copied into this folder.
+  fs::create_directories(scratch.Sub("Other/Images"));
+  WriteFile(scratch.Sub("Other/Other.qtx"), "other project file");
+  WriteFile(scratch.Sub("Other/Images/I_0_0_0.jpg"), "other picture");
+  CopyLiveJournal(scratch.Sub("Other"), "Other", folder + "/.kvizor-undo-journal");
+  RecordingReporter reporter;
+  TestDocument doc;
+  ASSERT_TRUE(LoadProjectFile(folder + "/Pics.qtx", doc, kFonts, reporter).ok());
+  ExpectSetAsideAndNothingChanged(reporter.messages);
+  EXPECT_TRUE(doc.Questions[0].Lines[0].Pictures[0].HasPicture());
+  EXPECT_TRUE(doc.Questions[2].Lines[0].Pictures[4].HasPicture());
+  fs::remove_all(folder + "/.kvizor-undo-set-aside-1");
+
+  // Records that name this project's own files but expect other versions of them than the folder holds.
+  const struct Case {
+    const char* what;
+    std::string record;
+    std::map<std::string, std::string> kept;
+  } cases[] = {
+      {"the project file as new", Record("Pics", {{0, "-", "Pics.qtx", ""}}), {}},
+      {"the page as new", Record("Pics", {{0, "-", "Pics.htm", ""}}), {}},
+      {"pictures the save would have made", Record("Pics", {}), {}},
+      {"a kept file that is not the one recorded", Record("Pics", {{0, "0", "Pics.qtx", "old"}}), {{"0", "changed"}}},
+      {"a new version the folder does not hold",
+       Record("Pics", {{0, "0", "Pics.qtx", "old"}}, {{0, "Pics.qtx", "another new version"}}), {{"0", "old"}}},
+      {"the page gone", Record("Pics", {{0, "0", "Pics.htm", "old"}}), {{"0", "old"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutJournal(c.record, c.kept);
+    if (std::string(c.what) == "the page gone") fs::rename(folder + "/Pics.htm", scratch.Sub("page"));
+    const std::string message = RecoverInterruptedSave(folder);
+    if (std::string(c.what) == "the page gone") fs::rename(scratch.Sub("page"), folder + "/Pics.htm");
+    ExpectSetAsideAndNothingChanged({message});
+    fs::remove_all(folder + "/.kvizor-undo-set-aside-1");
+  }
+}
+
+TEST(SaveJournal, AFolderAnotherProgramIsSavingIsWaitedForThenLeftAlone) {
+  ScratchFolder dir;
+  Project p(dir.path());
+  ASSERT_NO_FATAL_FAILURE(SaveVersionA(p, "T"));
+  const auto saved = Snapshot(dir.Sub("T"));
+
+  // Another program holds the lock, with a journal of its save under way (left alone while it saves).
+  const int other = ::open(dir.Sub("T").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  fs::create_directories(dir.Sub("T/.kvizor-undo-journal"));
+  WriteFile(dir.Sub("T/.kvizor-undo-journal/journal"), "being written");
+  SetSaveLockWait(std::chrono::milliseconds(200));
+  bool busy = false;
+  EXPECT_EQ(RecoverInterruptedSave(dir.Sub("T"), &busy), FolderBusyMessage());
+  EXPECT_TRUE(busy);
+  RecordingReporter reporter;
+  TestDocument doc;
+  EXPECT_FALSE(LoadProjectFile(dir.Sub("T/T.qtx"), doc, kFonts, reporter).ok());
+  EXPECT_EQ(reporter.messages, std::vector<std::string>{FolderBusyMessage()});
+  MakeVersion(p.doc, 'B');
+  EXPECT_EQ(p.ctl.SaveUnderProjectName(), CommandOutcome::Failed);
+  ASSERT_EQ(p.messages.size(), 1u);
+  EXPECT_NE(p.messages[0].find(Win("этот проект сейчас сохраняет другая программа")), std::string::npos);
+  EXPECT_EQ(Snapshot(dir.Sub("T")), saved);
+  EXPECT_EQ(ReadFile(dir.Sub("T/.kvizor-undo-journal/journal")), "being written");
+
+  // Once it lets go, the next opening goes ahead.
+  ::close(other);
+  fs::remove_all(dir.Sub("T/.kvizor-undo-journal"));
+  SetSaveLockWait(std::chrono::seconds(10));
+  EXPECT_EQ(RecoverInterruptedSave(dir.Sub("T"), &busy), "");
+  EXPECT_FALSE(busy);
 }
 
 TEST(SaveJournal, TheFolderHoldsOneSavesWorthOfBackupAtMost) {
@@ -368,6 +816,32 @@ TEST(SaveJournal, TheFolderHoldsOneSavesWorthOfBackupAtMost) {
   EXPECT_LE(watch.most, 6u);
   EXPECT_GT(watch.most, 0u);
   EXPECT_EQ(HiddenEntries(dir.Sub("T")), std::vector<std::string>());
+}
+
+// ----- pictures the program cannot show ----------------------------------------------------------------
+
+TEST(SaveJournal, ASaveNeverDeletesThePictureFileOfASlotTheTeacherDidNotEmpty) {
+  ScratchFolder dir;
+  Project p(dir.path());
+  ASSERT_NO_FATAL_FAILURE(SaveVersionA(p, "T"));
+  // A picture file the program cannot decode (damaged here; one too large for memory is the same).
+  WriteFile(dir.Sub("T/Images/I_0_0_0.jpg"), "bytes no decoder reads");
+  const auto saved = Snapshot(dir.Sub("T"));
+
+  Project q(dir.path());
+  ASSERT_TRUE(q.ctl.OpenProject(dir.Sub("T/T.qtx")));
+  EXPECT_EQ(q.messages, std::vector<std::string>{UndecodedPictureMessage()});
+  const PictureSlot& slot = q.doc.Questions[0].Lines[0].Pictures[0];
+  ASSERT_TRUE(slot.HasPicture());
+  EXPECT_TRUE(slot.Bitmap->IsUndecoded());
+  ASSERT_EQ(q.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+  ASSERT_EQ(q.ctl.Generate(), CommandOutcome::Done);
+  EXPECT_EQ(Snapshot(dir.Sub("T")), saved);
+
+  // Emptied by the teacher, it goes with the next save.
+  q.doc.Questions[0].Lines[0].Pictures.Set(0, PictureSlot{});
+  ASSERT_EQ(q.ctl.SaveUnderProjectName(), CommandOutcome::Done);
+  EXPECT_FALSE(fs::exists(dir.Sub("T/Images/I_0_0_0.jpg")));
 }
 
 // ----- files that are links ------------------------------------------------------------------------------
@@ -490,6 +964,25 @@ TEST(ProjectNames, ADigitFirstNameIsRefusedWithVariantsWhereverItIsGiven) {
   ASSERT_TRUE(ctl.SetVariants(false));
   EXPECT_EQ(ctl.SaveAs(), CommandOutcome::Done);
   EXPECT_TRUE(fs::exists(dir.Sub("Test/0Test.qtx")));
+
+  // A variant project of such a name already on disk (saved before the rule, or renamed by hand) is
+  // opened, but neither saved nor generated: its pictures would replace those of "Test".
+  messages.clear();
+  TestDocument variant;
+  variant.CBVariant = true;
+  while (variant.SlotCount() < 2) AppendQuestion(variant);
+  variant.VoprMax = variant.VoprTek = 2;
+  std::vector<std::string> summary;
+  ASSERT_FALSE(WriteSummaryText(variant, kFonts, {}, summary));
+  WriteFile(dir.Sub("Test/0Test.qtx"), PackSummaryText(JoinLines(summary)));
+  const auto before = Snapshot(dir.Sub("Test"));
+  ASSERT_TRUE(ctl.OpenProject(dir.Sub("Test/0Test.qtx")));
+  ASSERT_TRUE(doc.CBVariant);
+  EXPECT_EQ(ctl.Save(), CommandOutcome::Refused);
+  EXPECT_EQ(ctl.Generate(), CommandOutcome::Refused);
+  EXPECT_EQ(ctl.SaveUnderProjectName(), CommandOutcome::Refused);
+  EXPECT_EQ(messages, std::vector<std::string>(3, message));
+  EXPECT_EQ(Snapshot(dir.Sub("Test")), before);
 }
 
 }  // namespace

@@ -93,6 +93,19 @@ class KillAt : public sys::Hook {
   FirstChange change_;
 };
 
+// Dies at the n-th change of a folder entry (a rename or a deletion): used to cut off a rollback.
+class KillAtChange : public sys::Hook {
+ public:
+  explicit KillAtChange(int n) : left_(n) {}
+  int Before(const sys::Call& call) override {
+    if ((call.kind == sys::CallKind::Rename || call.kind == sys::CallKind::Unlink) && --left_ == 0) ::raise(SIGKILL);
+    return 0;
+  }
+
+ private:
+  int left_;
+};
+
 class Scratch {
  public:
   // In memory where the machine offers it: a kill, unlike a power loss, loses nothing that was written, so
@@ -133,8 +146,9 @@ TEST(SaveKill, EveryKillLeavesOneWholeVersionOnceTheFolderIsOpened) {
   MakeVersion(doc, 'B');
   ASSERT_EQ(ctl.SaveUnderProjectName(), CommandOutcome::Done);
   const auto versionB = Snapshot(folder);
-  MakeVersion(doc, 'A');
+  // Timed as the child does it, the test made and then saved, so that the kills spread over all of it.
   const auto start = std::chrono::steady_clock::now();
+  MakeVersion(doc, 'A');
   ASSERT_EQ(ctl.SaveUnderProjectName(), CommandOutcome::Done);
   const auto saveMicros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
   const auto versionA = Snapshot(folder);
@@ -145,7 +159,7 @@ TEST(SaveKill, EveryKillLeavesOneWholeVersionOnceTheFolderIsOpened) {
                                       FirstChange::ProjectFile, FirstChange::IndexPage};
   std::mt19937 rng(20261222);
   char current = 'A';
-  int rolledBack = 0, completed = 0, recoveryMessages = 0;
+  int rolledBack = 0, completed = 0, recoveryMessages = 0, recoveriesKilled = 0, reportedDoneSaves = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     const char next = current == 'A' ? 'B' : 'A';
@@ -156,17 +170,34 @@ TEST(SaveKill, EveryKillLeavesOneWholeVersionOnceTheFolderIsOpened) {
       KillAt hook(atFirstChange ? firstChanges[round] : FirstChange::None);
       sys::SetHook(&hook);
       MakeVersion(doc, next);
-      ctl.SaveUnderProjectName();
-      ::_exit(0);
+      ::_exit(ctl.SaveUnderProjectName() == CommandOutcome::Done ? 0 : 3);
     }
     if (!atFirstChange) {
-      ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<long long>(0, saveMicros)(rng)));
+      // Up to twice the save's own time (the child pays for copying the memory it writes to): some saves finish
+      // and report done before the kill comes.
+      ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<long long>(0, saveMicros * 2)(rng)));
       ::kill(child, SIGKILL);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     if (atFirstChange) {
       ASSERT_TRUE(WIFSIGNALED(status)) << "the save never made that change";
+    }
+    const bool reportedDone = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (reportedDone) ++reportedDoneSaves;
+    // Every other time the rollback of a cut-off save is itself killed part way, once.
+    if (round % 2 == 1 && fs::exists(folder + "/.kvizor-undo-journal/journal")) {
+      const int at = std::uniform_int_distribution<int>(1, 40)(rng);
+      const pid_t recovering = ::fork();
+      ASSERT_GE(recovering, 0);
+      if (recovering == 0) {
+        KillAtChange hook(at);
+        sys::SetHook(&hook);
+        RecoverInterruptedSave(folder);
+        ::_exit(0);
+      }
+      ::waitpid(recovering, &status, 0);
+      if (WIFSIGNALED(status)) ++recoveriesKilled;
     }
 
     // Opened again: by the program in even rounds, as the command-line tool's summary opens it in odd ones.
@@ -190,6 +221,10 @@ TEST(SaveKill, EveryKillLeavesOneWholeVersionOnceTheFolderIsOpened) {
     const bool isCurrent = now == (current == 'A' ? versionA : versionB);
     const bool isNext = now == (next == 'A' ? versionA : versionB);
     ASSERT_TRUE(isCurrent || isNext) << now.size() << " files";
+    // Done means done: no later opening undoes a save that said it had worked.
+    if (reportedDone) {
+      EXPECT_TRUE(isNext);
+    }
     EXPECT_EQ(HiddenEntries(folder), std::vector<std::string>());
     // The loaded test is the one on disk, with all its pictures.
     EXPECT_EQ(reopened.Phrases.Zagolovok, std::string("Version ") + (isNext ? next : current));
@@ -206,10 +241,11 @@ TEST(SaveKill, EveryKillLeavesOneWholeVersionOnceTheFolderIsOpened) {
     }
   }
   std::printf("kill loop: %d rounds, %d rolled back to the version before, %d found the new version complete, "
-              "%d recovery messages\n",
-              kRounds, rolledBack, completed, recoveryMessages);
+              "%d recovery messages, %d rollbacks killed and finished later, %d saves reported done\n",
+              kRounds, rolledBack, completed, recoveryMessages, recoveriesKilled, reportedDoneSaves);
   EXPECT_GE(rolledBack, static_cast<int>(std::size(firstChanges)));
   EXPECT_GT(recoveryMessages, 0);
+  EXPECT_GT(recoveriesKilled, 0);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // kvizor-cli as scripts use it: exit codes, what it writes and what it leaves alone.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,8 +16,10 @@
 
 #include "browser/web_server_pages.h"
 #include "document/cp1251.h"
+#include "document/file_io.h"
 #include "document/jpeg.h"
 #include "document/packed_code.h"
+#include "document/project_folder.h"
 #include "document/save_journal.h"
 #include "document/summary_text.h"
 #include "cli_run.h"
@@ -199,6 +206,39 @@ TEST_F(CliTest, LinksInTheProjectFolderLeadNowhere) {
   EXPECT_EQ(Everything(outside.path()), before);
 }
 
+TEST_F(CliTest, AProjectAnotherProgramIsSavingIsWaitedForAboutTenSecondsThenLeftAlone) {
+  // Held as a save of another program holds it; its journal is not touched meanwhile.
+  const int other = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  std::filesystem::create_directories(dir.Sub(".kvizor-undo-journal"));
+  WriteFile(dir.Sub(".kvizor-undo-journal/journal"), "being written");
+  const auto start = std::chrono::steady_clock::now();
+  CliRun r = RunCli("summary " + Quote(dir.Sub("Test.qtx")), dir.path());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::close(other);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, Cp1251ToUtf8(FolderBusyMessage()) + "\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_GE(waited, std::chrono::seconds(9));
+  EXPECT_EQ(ReadFile(dir.Sub(".kvizor-undo-journal/journal")), "being written");
+  EXPECT_EQ(UnpackPackedCode(ReadFile(dir.Sub("Test.qtx"))).value(), FixtureSummary());
+}
+
+TEST_F(CliTest, GenerateRefusesAVariantProjectWhoseNameBeginsWithADigit) {
+  // Its pictures would be "Test"'s: slot 1 of "0Test" and slot 10 of "Test" share a file name.
+  std::string withVariants = FixtureSummary();
+  const std::string variantsOff = "\r\n\r\n0\r\n.00\r\n";
+  withVariants.replace(withVariants.find(variantsOff), variantsOff.size(), "\r\n\r\n1\r\n.00\r\n");
+  WriteFile(dir.Sub("0Test.qtx"), PackSummaryText(withVariants));
+  const std::string before = ReadFile(dir.Sub("Images/I_0_0_0.jpg"));
+  CliRun r = RunCli("generate " + Quote(dir.Sub("0Test.qtx")), dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, Cp1251ToUtf8(NameProblemMessage(NameProblem::DigitFirstWithVariants)) + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Sub("0Test.htm")));
+  EXPECT_EQ(ReadFile(dir.Sub("Images/I_0_0_0.jpg")), before);
+}
+
 TEST_F(CliTest, SummaryAndGenerateRollBackACutOffSaveFirst) {
   namespace fs = std::filesystem;
   for (const char* verb : {"summary", "generate"}) {
@@ -211,8 +251,18 @@ TEST_F(CliTest, SummaryAndGenerateRollBackACutOffSaveFirst) {
     fs::create_directories(dir.Sub(".kvizor-undo-journal"));
     WriteFile(dir.Sub(".kvizor-undo-journal/0"), PackSummaryText(FixtureSummary()));
     WriteFile(dir.Sub(".kvizor-undo-journal/1"), jpeg);
+    auto digest = [](const std::string& bytes) {
+      const FileDigest d = DigestOf(bytes);
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "%llu %016llx", static_cast<unsigned long long>(d.size),
+                    static_cast<unsigned long long>(d.hash));
+      return std::string(buf);
+    };
     WriteFile(dir.Sub(".kvizor-undo-journal/journal"),
-              "kvizor save journal 1\nimages 1\nkeep 1 1 I_0_0_0.jpg\nkeep 0 0 Test.qtx\nkeep 0 - Test.htm\nend\n");
+              "kvizor save journal 2\nproject Test\nimages 1\nkeep 1 1 " + digest(jpeg) + " I_0_0_0.jpg\nkeep 0 0 " +
+                  digest(PackSummaryText(FixtureSummary())) + " Test.qtx\nkeep 0 - 0 0000000000000000 Test.htm\nend\n" +
+                  "made 1 " + digest("a newer picture") + " I_0_0_0.jpg\nmade 0 " + digest(PackSummaryText(newer)) +
+                  " Test.qtx\n");
     WriteFile(dir.Sub("Images/.I_0_0_0.jpg.77.3.abc.tmp"), "half");
 
     CliRun r = RunCli(std::string(verb) + " " + Quote(dir.Sub("Test.qtx")), dir.path());

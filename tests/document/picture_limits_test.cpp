@@ -3,6 +3,7 @@
 // one budget.
 
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST(PictureLimits, AFileIsDecodedOncePerLoadAndThePicturesShareOneBudget) {
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(slots[i].Bitmap, slots[0].Bitmap) << i;
   EXPECT_TRUE(reporter.messages.empty());
 
-  // A budget for two of the three pictures: the third is a missing picture, reported once; the files
+  // A budget for two of the three pictures: the third keeps its slot without pixels, said once; the files
   // already decoded can still be named again.
   const std::size_t onePicture = 10 * 10 * 3 + std::filesystem::file_size(dir.Sub("Images/A.jpg"));
   LoadOptions options;
@@ -81,12 +82,80 @@ TEST(PictureLimits, AFileIsDecodedOncePerLoadAndThePicturesShareOneBudget) {
   RecordingReporter limitedReporter;
   ASSERT_TRUE(LoadSummaryText(SummaryNaming({"A", "B", "C", "A", "C"}), dir.path(), limited, kFonts, limitedReporter, options).ok());
   const SlotList& kept = limited.Questions[0].Lines[0].Pictures;
-  EXPECT_TRUE(kept[0].HasPicture());
-  EXPECT_TRUE(kept[1].HasPicture());
-  EXPECT_FALSE(kept[2].HasPicture());
-  EXPECT_TRUE(kept[3].HasPicture());
-  EXPECT_FALSE(kept[4].HasPicture());
-  EXPECT_EQ(limitedReporter.messages, std::vector<std::string>{MissingPictureMessage()});
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(kept[i].HasPicture()) << i;
+  EXPECT_FALSE(kept[0].Bitmap->IsUndecoded());
+  EXPECT_FALSE(kept[1].Bitmap->IsUndecoded());
+  EXPECT_TRUE(kept[2].Bitmap->IsUndecoded());
+  EXPECT_TRUE(kept[2].Bitmap->pixels.empty());
+  EXPECT_EQ(kept[4].Bitmap, kept[2].Bitmap);
+  EXPECT_EQ(limitedReporter.messages, std::vector<std::string>{UndecodedPictureMessage()});
+}
+
+// Files a save leaves in Images, by name.
+std::map<std::string, std::string> ImagesOf(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(folder + "/Images"))
+    files[e.path().filename().string()] = testing_support::ReadFile(e.path().string());
+  return files;
+}
+
+TEST(PictureLimits, APictureThatCannotBeDecodedKeepsItsSlotAndItsFileThroughEverySave) {
+  ScratchFolder dir;
+  std::filesystem::create_directories(dir.Sub("Images"));
+  const std::string small = EncodeJpeg(TestImage(10, 10), 80).value();
+  // Six thousand pixels square: decoded it would take 108 MB, more than this project's budget.
+  RasterImage huge{6000, 6000, std::vector<std::uint8_t>(std::size_t(6000) * 6000 * 3)};
+  for (std::size_t i = 0; i < huge.rgb.size(); ++i) huge.rgb[i] = static_cast<std::uint8_t>(i / 3 % 6000 / 24);
+  const std::string big = EncodeJpeg(huge, 50).value();
+  huge = RasterImage();
+  const std::string damaged = "not a picture at all";
+  WriteFile(dir.Sub("Images/I_0_0_0.jpg"), small);
+  WriteFile(dir.Sub("Images/I_0_0_2.jpg"), big);
+  WriteFile(dir.Sub("Images/I_0_0_4.jpg"), damaged);
+  const auto before = ImagesOf(dir.path());
+
+  LoadOptions options;
+  options.pictureBudgetBytes = 1u << 20;
+  TestDocument doc;
+  RecordingReporter reporter;
+  const std::string summary = SummaryNaming({"I_0_0_0", "I_0_0_2", "I_0_0_4"});
+  ASSERT_TRUE(LoadSummaryText(summary, dir.path(), doc, kFonts, reporter, options).ok());
+  EXPECT_EQ(reporter.messages, std::vector<std::string>{UndecodedPictureMessage()});
+  TestLine& line = doc.Questions[0].Lines[0];
+  EXPECT_FALSE(line.Pictures[0].Bitmap->IsUndecoded());
+  EXPECT_TRUE(line.Pictures[1].Bitmap->IsUndecoded());
+  EXPECT_TRUE(line.Pictures[2].Bitmap->IsUndecoded());
+
+  auto save = [&](std::vector<std::string>& removals) {
+    std::vector<std::string> lines;
+    SummaryWriteOptions write;
+    write.pictureFolder = dir.path();
+    write.removals = &removals;
+    EXPECT_FALSE(WriteSummaryText(doc, kFonts, write, lines));
+    for (const std::string& name : removals) std::filesystem::remove(dir.Sub("Images/" + name));
+    RelocateUndecodedPictures(doc, dir.path());
+    return lines;
+  };
+  // Saved as it is: the same text, no file deleted, every file byte for byte.
+  std::vector<std::string> removals;
+  EXPECT_EQ(JoinLines(save(removals)), summary);
+  EXPECT_TRUE(removals.empty());
+  EXPECT_EQ(ImagesOf(dir.path()), before);
+
+  // A character typed before the pictures moves each onto the next one's file: every one still comes out
+  // with its own bytes.
+  line.Text.insert(0, "w");
+  line.Pictures.Insert(0);
+  save(removals);
+  EXPECT_EQ(removals, std::vector<std::string>{"I_0_0_0.jpg"});
+  EXPECT_EQ(ImagesOf(dir.path()), (std::map<std::string, std::string>{
+                                      {"I_0_0_2.jpg", small}, {"I_0_0_4.jpg", big}, {"I_0_0_6.jpg", damaged}}));
+  // And back again, from the files the last save put them in.
+  line.Text.erase(0, 1);
+  line.Pictures.Erase(0);
+  removals.clear();
+  EXPECT_EQ(JoinLines(save(removals)), summary);
+  EXPECT_EQ(ImagesOf(dir.path()), before);
 }
 
 }  // namespace
