@@ -3,6 +3,7 @@
 #include "document/cp1251.h"
 #include "document/file_io.h"
 #include "document/text_util.h"
+#include "interchange/question_formats.h"
 #include "interchange/question_import.h"
 
 namespace kvizor::authoring {
@@ -10,8 +11,6 @@ namespace {
 
 // A question bank far larger than any teacher's is refused before it is read into memory.
 constexpr std::size_t kMaxQuestionFileBytes = std::size_t(256) << 20;
-
-bool EndsWithXml(const std::string& path) { return LowerAscii(path).ends_with(".xml"); }
 
 // The test's questions before and after the import: undo and redo swap them whole, so the step takes back
 // exactly what it brought, the empty pending question it replaced included.
@@ -46,13 +45,29 @@ class ImportQuestionsCommand : public UndoCommand {
 }  // namespace
 
 const std::string& ImportDialogFilter() {
-  static const std::string filter =
-      Win("Вопросы GIFT, Aiken, Moodle XML (*.gift,*.txt,*.xml)|*.gift; *.txt; *.xml|Все файлы (*.*)|*");
+  static const std::string filter = [] {
+    std::string titles, shown, patterns;
+    for (const interchange::QuestionFormat& f : interchange::QuestionFormats()) {
+      if (!f.parse) continue;
+      const bool first = titles.empty();
+      titles += (first ? "" : ", ") + std::string(f.title);
+      shown += (first ? "*" : ",*") + std::string(f.extension);
+      patterns += (first ? "*" : "; *") + std::string(f.extension);
+    }
+    return Win("Вопросы " + titles + " (" + shown + ")|" + patterns + "|Все файлы (*.*)|*");
+  }();
   return filter;
 }
 
 const std::string& ExportDialogFilter() {
-  static const std::string filter = Win("Вопросы GIFT (*.gift)|*.gift|Moodle XML (*.xml)|*.xml");
+  static const std::string filter = [] {
+    std::string text;
+    for (const interchange::QuestionFormat& f : interchange::QuestionFormats()) {
+      if (!f.write) continue;
+      text += (text.empty() ? "" : "|") + std::string(f.exportCaption) + " (*" + f.extension + ")|*" + f.extension;
+    }
+    return Win(text);
+  }();
   return filter;
 }
 
@@ -88,7 +103,7 @@ ImportReport ImportQuestionFile(TestDocument& doc, const std::string& pathUtf8, 
 }
 
 Status ExportQuestionFile(const TestDocument& doc, const std::string& pathUtf8) {
-  auto text = EndsWithXml(pathUtf8) ? interchange::ExportMoodleXml(doc) : interchange::ExportGift(doc);
+  auto text = interchange::ExportQuestions(doc, interchange::ExportFormatForPath(pathUtf8).format);
   if (!text) return text.error();
   return WriteFileAtomically(pathUtf8, text.value());
 }

@@ -28,7 +28,7 @@ struct ImportReport {
 ImportReport ImportQuestionFile(TestDocument& doc, const std::string& pathUtf8, CommandHistory& history,
                                 std::function<void()> refresh);
 
-// Writes the committed questions to `pathUtf8`: Moodle XML for a ".xml" name, GIFT otherwise.
+// Writes the committed questions to `pathUtf8` in the format its extension names (GIFT when none does).
 Status ExportQuestionFile(const TestDocument& doc, const std::string& pathUtf8);
 
 // The summary the program shows after an import (Windows-1251).

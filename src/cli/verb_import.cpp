@@ -8,6 +8,7 @@
 #include "document/fonts.h"
 #include "document/packed_code.h"
 #include "generator/generation.h"
+#include "interchange/question_formats.h"
 #include "interchange/question_import.h"
 #include "verbs.h"
 
@@ -162,13 +163,13 @@ int RunExport(const Args& args) {
       return Usage(kExportUsage);
     }
   }
-  if (project.empty() || out.empty() || (formatName != "gift" && formatName != "moodle-xml"))
-    return Usage(kExportUsage);
+  const auto format = interchange::FormatFromName(formatName);
+  if (project.empty() || out.empty() || !format || !interchange::FormatEntry(*format).write) return Usage(kExportUsage);
 
   TestDocument doc;
   StderrReporter reporter;
   if (!LoadProjectFile(project, doc, SystemFontCatalog(), reporter).ok()) return kExitDamaged;
-  auto text = formatName == "gift" ? interchange::ExportGift(doc) : interchange::ExportMoodleXml(doc);
+  auto text = interchange::ExportQuestions(doc, *format);
   if (!text) {
     std::fprintf(stderr, "kvizor-cli: %s\n", text.error().Describe().c_str());
     return kExitFailure;

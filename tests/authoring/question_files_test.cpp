@@ -80,5 +80,12 @@ TEST(QuestionFiles, ExportsByTheKindOfTheChosenFile) {
   EXPECT_EQ(ReadWholeFile(gift).value().find("::Вопрос 1::Раз {") != std::string::npos, true);
 }
 
+// The dialogs' captions are built from the format table; what the teacher reads must not drift with it.
+TEST(QuestionFiles, DialogFiltersNameEveryFormat) {
+  EXPECT_EQ(Cp1251ToUtf8(ImportDialogFilter()),
+            "Вопросы GIFT, Aiken, Moodle XML (*.gift,*.txt,*.xml)|*.gift; *.txt; *.xml|Все файлы (*.*)|*");
+  EXPECT_EQ(Cp1251ToUtf8(ExportDialogFilter()), "Вопросы GIFT (*.gift)|*.gift|Moodle XML (*.xml)|*.xml");
+}
+
 }  // namespace
 }  // namespace kvizor::authoring

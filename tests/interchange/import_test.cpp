@@ -8,6 +8,7 @@
 #include "document/cp1251.h"
 #include "document/jpeg.h"
 #include "interchange/import_support.h"
+#include "interchange/question_formats.h"
 #include "interchange/question_import.h"
 #include "test_support.h"
 
@@ -275,6 +276,23 @@ TEST(ImportMapping, GuessesTheFormat) {
   EXPECT_EQ(GuessFormat("a.txt", "Q?\nA) x\nANSWER: A\n"), Format::Aiken);
   EXPECT_EQ(GuessFormat("a.txt", "Q {=x}"), Format::Gift);
   EXPECT_EQ(GuessFormat("a.gift", "ANSWER: A"), Format::Gift);
+}
+
+// Every consumer reads the same table, so a format must be reachable from each of its own names.
+TEST(ImportMapping, EachFormatIsFoundByItsNameAndExtension) {
+  for (const QuestionFormat& f : QuestionFormats()) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(FormatFromName(f.name), f.format);
+    EXPECT_STREQ(NameOf(f.format), f.name);
+    if (f.extensionDecides) {
+      EXPECT_EQ(GuessFormat(std::string("Q") + f.extension, ""), f.format);
+    }
+    if (f.write) {
+      EXPECT_EQ(ExportFormatForPath(std::string("Q") + f.extension).format, f.format);
+    }
+  }
+  EXPECT_EQ(ExportFormatForPath("questions").format, Format::Gift);
+  EXPECT_FALSE(ExportQuestions(TestDocument{}, Format::Aiken).ok());
 }
 
 }  // namespace
