@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "document/cp1251.h"
@@ -206,14 +207,91 @@ TEST(MoodleXmlImport, DamagedAndHostileFiles) {
   ASSERT_FALSE(root.ok());
   EXPECT_NE(root.error().reason.find("quiz"), std::string::npos);
 
-  // An external entity is never fetched, a local file never read into a question.
-  const Imported r = Import(
-      "<?xml version=\"1.0\"?>\n<!DOCTYPE quiz [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<quiz>"
-      "<question type=\"shortanswer\"><questiontext><text>a&x;b</text></questiontext>"
-      "<answer fraction=\"100\"><text>ok</text></answer></question></quiz>",
+  // Entities are refused whatever they name: an external one would read a local file into a question, and
+  // an internal one referenced many times expands into gigabytes.
+  const std::string shortAnswer =
+      "<quiz><question type=\"shortanswer\"><questiontext><text>ab</text></questiontext>"
+      "<answer fraction=\"100\"><text>ok</text></answer></question></quiz>";
+  std::string references;
+  for (int i = 0; i < 2000; ++i) references += "&x;";
+  for (const std::string& declaration :
+       {std::string("<!ENTITY x SYSTEM \"file:///etc/passwd\">"), "<!ENTITY x \"" + std::string(4000, 'a') + "\">",
+        std::string("<!ENTITY % p \"\">")}) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE quiz [" + declaration + "]>\n" + shortAnswer;
+    if (declaration.find(" x ") != std::string::npos) xml.insert(xml.find("ab</text>") + 1, references);
+    auto refused = ParseMoodleXml(xml);
+    ASSERT_FALSE(refused.ok()) << declaration.substr(0, 20);
+    EXPECT_NE(refused.error().reason.find("строка 2: файл объявляет сущности"), std::string::npos)
+        << refused.error().reason;
+  }
+  // A document type without entities is no harm.
+  EXPECT_TRUE(ParseMoodleXml("<?xml version=\"1.0\"?>\n<!DOCTYPE quiz>\n" + shortAnswer).ok());
+}
+
+std::string CrowdedTag(const std::string& name, std::size_t attributes, const std::string& form) {
+  std::string tag = "<" + name;
+  for (std::size_t i = 0; i < attributes; ++i) tag += " a" + std::to_string(i) + form;
+  return tag + ">";
+}
+
+TEST(ImportCost, ATagWithTooManyAttributesIsRefusedInOnePass) {
+  const std::size_t most = kMaxAttributesPerElement;
+  struct Case {
+    std::string markup;
+    bool crowded;
+  } cases[] = {
+      {CrowdedTag("p", most, "=\"1\""), false},
+      {CrowdedTag("p", most + 1, "=\"1\""), true},
+      {CrowdedTag("img", most + 1, ""), true},           // HTML's attributes without a value count too
+      {CrowdedTag("img", most + 1, "=x"), true},         // and unquoted ones
+      {CrowdedTag("p", most + 1, "='a b = c > d'"), true},  // quoted text is one value
+      {"<p title=\"" + CrowdedTag("b", most + 1, "") + "\">", false},  // a quoted value is not a tag
+      {"x < y and " + std::string(3 * most, ' ') + "more", false},
+      {CrowdedTag("p", most / 2, "") + CrowdedTag("p", most / 2 + 2, ""), false},  // counted per element
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup.substr(0, 40));
+    EXPECT_EQ(FindCrowdedTag(c.markup) != std::string_view::npos, c.crowded);
+  }
+
+  auto xml = ParseMoodleXml(MoodleQuiz("<question type=\"essay\">\n" + CrowdedTag("name", most + 1, "=\"\"") +
+                                       "</name></question>\n"));
+  ASSERT_FALSE(xml.ok());
+  EXPECT_NE(xml.error().reason.find("строка 4: у элемента больше 1000 атрибутов"), std::string::npos)
+      << xml.error().reason;
+  const Imported html = Import("[html]" + CrowdedTag("p", most + 1, "") + "Q {=a ~b}\n", Format::Gift);
+  EXPECT_TRUE(AnyMessageHas(html, "больше 1000 атрибутов, не перенесён"));
+}
+
+// Each picture is decoded once per import, so a file naming one picture many times costs one picture.
+TEST(ImportCost, APictureReferencedManyTimesIsDecodedOnce) {
+  const std::string png64 = EncodeBase64(Fixture("dot.png"));
+  std::string images;
+  for (int i = 0; i < 3; ++i) images += "<img src=\"@@PLUGINFILE@@/dot.png\">" + std::to_string(i);
+  const Imported xml = Import(
+      MoodleQuiz("<question type=\"multichoice\"><questiontext format=\"html\"><text><![CDATA[a" + images +
+                 "]]></text><file name=\"dot.png\" encoding=\"base64\">" + png64 + "</file></questiontext>"
+                 "<answer fraction=\"100\"><text><![CDATA[b" + images + "]]></text>"
+                 "<file name=\"dot.png\" encoding=\"base64\">" + png64 + "</file></answer>"
+                 "<answer fraction=\"0\"><text>c</text></answer></question>\n"),
       Format::MoodleXml);
-  ASSERT_EQ(r.doc.VoprMax, 1);
-  EXPECT_EQ(r.Text(1, 0).find("root"), std::string::npos);
+  ASSERT_EQ(xml.doc.VoprMax, 1);
+  const std::string data = "<img src=\"data:image/png;base64," + png64 + "\">";
+  std::string escaped;  // GIFT reads "=" as an answer's mark
+  for (char ch : data) escaped += ch == '=' ? std::string("\\=") : std::string(1, ch);
+  const Imported gift = Import("[html]a" + escaped + "1" + escaped + "2 {=b" + escaped + "3 ~c}\n", Format::Gift);
+  ASSERT_EQ(gift.doc.VoprMax, 1);
+  for (const Imported* r : {&xml, &gift}) {
+    std::set<const Picture*> distinct;
+    std::size_t placed = 0;
+    for (const TestLine& line : r->Q(1).Lines)
+      for (const auto& filled : line.Pictures.Filled()) {
+        distinct.insert(filled.slot.Bitmap.get());
+        ++placed;
+      }
+    EXPECT_EQ(placed, r == &xml ? 6u : 3u);
+    EXPECT_EQ(distinct.size(), 1u);
+  }
 }
 
 TEST(ImportMapping, LimitsCharactersAndEncodings) {
