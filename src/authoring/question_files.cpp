@@ -76,15 +76,14 @@ ImportReport ImportQuestionFile(TestDocument& doc, const std::string& pathUtf8, 
   ImportReport report;
   auto bytes = ReadWholeFile(pathUtf8, kMaxQuestionFileBytes);
   if (!bytes) {
-    report.messages.push_back(Win("Извините, файл вопросов не читается: ") +
-                              Utf8ToCp1251Lossy(bytes.error().Describe()));
+    report.messages.push_back("Извините, файл вопросов не читается: " + bytes.error().Describe());
     return report;
   }
   const auto format = interchange::GuessFormat(pathUtf8, bytes.value());
   auto parsed = interchange::ParseQuestionFile(bytes.value(), format);
   if (!parsed) {
-    report.messages.push_back(Win("Извините, файл вопросов не читается (") + interchange::NameOf(format) +
-                              "): " + Utf8ToCp1251Lossy(parsed.error().reason));
+    report.messages.push_back(std::string("Извините, файл вопросов не читается (") + interchange::NameOf(format) +
+                              "): " + parsed.error().reason);
     return report;
   }
   report.done = true;
@@ -110,7 +109,7 @@ Status ExportQuestionFile(const TestDocument& doc, const std::string& pathUtf8) 
 
 std::string ImportSummary(const ImportReport& report) {
   std::string text;
-  if (report.done) text = Win("Добавлено вопросов: ") + std::to_string(report.added) + ".";
+  if (report.done) text = "Добавлено вопросов: " + std::to_string(report.added) + ".";
   for (const std::string& m : report.messages) text += (text.empty() ? "" : "\n") + m;
   return text;
 }

@@ -19,7 +19,7 @@ const std::string& ExportDialogFilter();
 struct ImportReport {
   bool done = false;              // false: the file could not be read as questions; `messages` says why
   int added = 0;                  // questions appended
-  std::vector<std::string> messages;  // Windows-1251: the failure, or what was skipped or cut
+  std::vector<std::string> messages;  // UTF-8: the failure, or what was skipped or cut
 };
 
 // Reads the file (format from its name or content), appends its questions and pushes one step onto the
@@ -31,7 +31,8 @@ ImportReport ImportQuestionFile(TestDocument& doc, const std::string& pathUtf8, 
 // Writes the committed questions to `pathUtf8` in the format its extension names (GIFT when none does).
 Status ExportQuestionFile(const TestDocument& doc, const std::string& pathUtf8);
 
-// The summary the program shows after an import (Windows-1251).
+// The summary the program shows after an import (UTF-8: it quotes the file and may name characters the
+// tests cannot hold).
 std::string ImportSummary(const ImportReport& report);
 
 }  // namespace kvizor::authoring

@@ -133,8 +133,9 @@ int RunImport(const Args& args) {
     doc.VoprTek = 1;
   }
 
-  for (const std::string& m : parsed.value().messages) PrintMessage(m);
-  for (const std::string& m : interchange::AppendImported(doc, parsed.value().questions)) PrintMessage(m);
+  for (const std::string& m : parsed.value().messages) std::fprintf(stderr, "%s\n", m.c_str());
+  for (const std::string& m : interchange::AppendImported(doc, parsed.value().questions))
+    std::fprintf(stderr, "%s\n", m.c_str());
 
   if (SplitPath(outPath).first != doc.ProjectFolder) {
     if (Status failed = controller.MoveProjectTo(SplitPath(outPath).first)) {

@@ -71,13 +71,10 @@ ImportedLine HtmlToLine(std::string_view html, EmbeddedFiles& files, PictureCach
 // A plain label for messages: the title when there is one, else the first words of the text.
 std::string LabelOf(const std::string& titleUtf8, const std::u32string& text);
 
-// Windows-1251 for a message: a character with no counterpart becomes "?".
-std::string ToCoreLossy(std::string_view utf8);
-
 // A file that cannot be read as its format: "строка N: what" (UTF-8) as the failure's reason.
 Failure Malformed(int line, const std::string& whatUtf8);
 
-// "Вопрос «label» (строка N) why", in Windows-1251.
+// "Вопрос «label» (строка N) why", in UTF-8 like the label it names.
 std::string SkipMessage(const ImportedQuestion& q, const std::string& whyUtf8);
 
 }  // namespace kvizor::interchange

@@ -126,13 +126,6 @@ bool ToTestLine(const ImportedLine& in, TestLine& out, char32_t& refused) {
   return true;
 }
 
-// The messages are Windows-1251 themselves, so a refused character can only be named by its code.
-std::string CharacterName(char32_t cp) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-  return code;
-}
-
 }  // namespace
 
 std::vector<std::string> AppendImported(TestDocument& doc, const std::vector<ImportedQuestion>& questions) {
@@ -176,8 +169,8 @@ std::vector<std::string> AppendImported(TestDocument& doc, const std::vector<Imp
     bool ok = ToTestLine(in.question, q.Lines[0], refused);
     for (std::size_t i = 0; ok && i < answers.size(); ++i) ok = ToTestLine(*answers[i], q.Lines[i + 1], refused);
     if (!ok) {
-      messages.push_back(SkipMessage(in, "пропущен: знака " + CharacterName(refused) +
-                                             " нет в кодировке Windows-1251, которой пишутся тесты."));
+      messages.push_back(SkipMessage(in, "пропущен: знака «" + CharacterNameUtf8(refused) +
+                                             "» нет в кодировке Windows-1251, которой пишутся тесты."));
       continue;
     }
     q.VoprKolVariant = static_cast<int>(answers.size());
@@ -201,8 +194,8 @@ std::vector<std::string> AppendImported(TestDocument& doc, const std::vector<Imp
     doc.VoprMax = static_cast<int>(doc.Questions.size());
   }
   if (refusedForLimit > 0)
-    messages.push_back(ToCoreLossy("Не перенесено вопросов: " + std::to_string(refusedForLimit) +
-                                   " — в тесте может быть не больше " + std::to_string(kMaxQuestions) + "."));
+    messages.push_back("Не перенесено вопросов: " + std::to_string(refusedForLimit) +
+                       " — в тесте может быть не больше " + std::to_string(kMaxQuestions) + ".");
   if (firstNew <= doc.VoprMax) {
     doc.VoprTek = firstNew;
   } else if (tookPending) {

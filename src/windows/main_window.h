@@ -89,6 +89,9 @@ class MainWindow : public QMainWindow,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A message box with text already in Unicode (one that may name characters the code page lacks).
+  void ShowMessageText(const QString& text);
+
   void BuildMenus();
   void BuildStrip(QWidget* strip);
   void BuildSettingsTab(QWidget* page);

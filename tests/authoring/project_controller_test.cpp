@@ -329,7 +329,7 @@ TEST_F(ProjectCommands, NamesThatCouldNotBeReopenedAreRefusedWhereTheyAreMade) {
   const std::string before = doc.NameProject;
   EXPECT_FALSE(ctl->NameFieldEdited("Тест😀"));
   EXPECT_EQ(doc.NameProject, before);
-  EXPECT_EQ(win.messages.back(), NameProblemMessage(NameProblem::NotInCodePage));
+  EXPECT_EQ(win.messages.back(), Win("Извините, этот символ не поддерживается! (U+1F600)"));
 
   // Cyrillic names are fine and become UTF-8 folder names.
   ASSERT_TRUE(ctl->NameFieldEdited("Тест"));

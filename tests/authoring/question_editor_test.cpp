@@ -359,14 +359,14 @@ TEST_F(QuestionEditorTest, RefusalsShowTheirMessagesAndChangeNothing) {
   EXPECT_FALSE(editor.MouseWatch());
   EXPECT_EQ(fields.caret[0], 2u);
   editor.EditAllMouseMove(0, true, 1);  // no second message for the same press
-  editor.RefuseCharacters(0, 1);
+  editor.RefuseCharacters(0, 1, U'\u04D9');
 
   const std::vector<std::string> expected = {
       Win("Извините, выделение не работает!"),      Win("Извините, выделение не работает!"),
       Win("Извините, выделение не работает!"),
       Win("Извините, буфер обмена не работает!!!"), Win("Извините, контекстное меню не работает!"),
       Win("Извините, буфер обмена не работает!!!"), Win("Извините, буфер обмена не работает!!!"),
-      Win("Извините, выделение мышью не работает!"), CharacterRefusedMessage(),
+      Win("Извините, выделение мышью не работает!"), Win("Извините, этот символ не поддерживается! (U+04D9)"),
   };
   EXPECT_EQ(fields.messages, expected);
   EXPECT_EQ(Line(0).Text, before);

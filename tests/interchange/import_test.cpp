@@ -41,8 +41,8 @@ Imported Import(std::string_view bytes, Format format) {
   auto parsed = ParseQuestionFile(bytes, format);
   EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().reason);
   if (!parsed.ok()) return r;
-  for (const auto& m : parsed.value().messages) r.messages.push_back(Cp1251ToUtf8(m));
-  for (const auto& m : AppendImported(r.doc, parsed.value().questions)) r.messages.push_back(Cp1251ToUtf8(m));
+  for (const auto& m : parsed.value().messages) r.messages.push_back(m);
+  for (const auto& m : AppendImported(r.doc, parsed.value().questions)) r.messages.push_back(m);
   return r;
 }
 
@@ -306,7 +306,8 @@ TEST(ImportMapping, LimitsCharactersAndEncodings) {
   const Imported marks = Import("5 − 3 ‐ 1 = 1′ {=да ~нет}\n\nҚазақ {=иә ~жоқ}\n", Format::Gift);
   ASSERT_EQ(marks.doc.VoprMax, 1);
   EXPECT_EQ(marks.Text(1, 0), "5 - 3 - 1 = 1' ");
-  EXPECT_TRUE(AnyMessageHas(marks, "(строка 3) пропущен: знака U+049A нет"));
+  // The message quotes the question as written and shows the character beside its code.
+  EXPECT_TRUE(AnyMessageHas(marks, "«Қазақ» (строка 3) пропущен: знака «Қ, U+049A» нет"));
 
   // The same file in UTF-8 with a byte-order mark and in Windows-1251.
   const std::string utf8 = "Вопрос {=да ~нет}\n";
@@ -345,7 +346,7 @@ TEST(ImportMapping, AppendsAfterTheTestAndStopsAtTheLimit) {
   EXPECT_EQ(doc.VoprMax, kMaxQuestions);
   EXPECT_EQ(doc.SlotCount(), kMaxQuestions);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(Cp1251ToUtf8(messages[0]).find("3"), std::string::npos);  // three did not fit
+  EXPECT_NE(messages[0].find("3"), std::string::npos);  // three did not fit
 }
 
 TEST(ImportMapping, GuessesTheFormat) {

@@ -209,6 +209,15 @@ class SettingsWindowTest : public QObject {
       QCOMPARE(header->model()->headerData(3, Qt::Horizontal).toString(), expected);
     }
     QCOMPARE(Text(rig.doc.Grades.Texts[2]), QStringLiteral("Удовлетворительно."));
+    // A character the pages cannot carry is refused by name, and the caret stays where it was.
+    field->setCursorPosition(3);
+    Type(field, QString(QChar(0x4e2d)));
+    QCOMPARE(field->text(), QStringLiteral("Хорошо.!ок"));
+    QCOMPARE(field->cursorPosition(), 3);
+    QCOMPARE(Text(rig.doc.Grades.Texts[3]), QStringLiteral("Хорошо.!ок"));
+    QVERIFY(!rig.relay.messages.empty());
+    QCOMPARE(QString::fromStdString(rig.relay.messages.back()),
+             QStringLiteral("Извините, этот символ не поддерживается! (U+4E2D)"));
 
     // Without a mouse: the arrow keys on the bar choose the section next to the current one.
     header->setFocus();
