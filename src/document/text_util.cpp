@@ -1,6 +1,7 @@
 #include "document/text_util.h"
 
 #include <charconv>
+#include <limits>
 
 #include "document/cp1251.h"
 
@@ -70,13 +71,19 @@ std::string LowerUtf8(std::string_view utf8) {
 
 std::string TwoDigits(const std::string& text) { return text.size() == 1 ? "0" + text : text; }
 
-std::optional<int> ParseWholeNumber(std::string_view text) {
-  // Digits only: from_chars alone would take a sign ("-0" is no number a file holds).
+std::optional<long long> ParseWholeNumber(std::string_view text, long long least, long long most) {
+  // Digits only: from_chars alone would take a sign ("-0" is no number a file or a field holds).
   if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  int value = 0;
+  long long value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (ec != std::errc() || end != text.data() + text.size() || value < least || value > most) return std::nullopt;
   return value;
+}
+
+std::optional<int> ParseWholeNumber(std::string_view text) {
+  const auto value = ParseWholeNumber(text, 0, std::numeric_limits<int>::max());
+  if (!value) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 }  // namespace kvizor

@@ -17,7 +17,10 @@ std::string LowerAscii(std::string_view text);    // ASCII letters only; every o
 std::string LowerCp1251(std::string_view text);   // byte for byte, so offsets stay the same
 std::string LowerUtf8(std::string_view utf8);     // bytes that are not UTF-8 stay as they are
 
-// A whole decimal number: digits only, no sign, no space; nothing for anything else or for values past int.
+// The program's one reader of whole decimal numbers: digits only (no sign, no space, nothing after them),
+// within [least, most]; nothing for anything else. Each caller states the bounds it needs at the call.
+std::optional<long long> ParseWholeNumber(std::string_view text, long long least, long long most);
+// The same for values an int holds (project files, pages, journals, captions).
 std::optional<int> ParseWholeNumber(std::string_view text);
 
 }  // namespace kvizor

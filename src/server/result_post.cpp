@@ -40,11 +40,12 @@ PostHead ParsePostHead(std::string_view header) {
       head.malformed = true;  // a result is short: its length is always known beforehand
     } else if (name == "content-length") {
       // Digits only, and two lengths must agree: a proxy and this server must not read different bodies.
-      if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string_view::npos) {
+      const auto parsed = value.size() > 9 ? std::nullopt : ParseWholeNumber(value, 0, 999'999'999);
+      if (!parsed) {
         head.malformed = true;
         continue;
       }
-      const std::size_t n = std::stoul(std::string(value));
+      const auto n = static_cast<std::size_t>(*parsed);
       if (length && *length != n) head.malformed = true;
       length = n;
     }

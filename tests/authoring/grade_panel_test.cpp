@@ -142,6 +142,7 @@ TEST(GradeCaption, TheProjectFileWritesWhatTheLabelsShowBeforeTheirPercent) {
   EXPECT_EQ(BoundaryCaption(100, 1000), "100%(1000)");
   EXPECT_FALSE(BoundaryOfCaption("0"));
   EXPECT_FALSE(BoundaryOfCaption("x%"));
+  for (const char* signed_ : {"-5%", "+5%", " 5%", "-5%(3)"}) EXPECT_FALSE(BoundaryOfCaption(signed_)) << signed_;
 }
 
 TEST(ContrastColorIndex, GivesTheTableAndKeepsOtherValues) {

@@ -150,6 +150,8 @@ TEST(ServeCli, FileThatExistsButCannotBeReadIsNotAnswered) {
 TEST(ServeCli, WrongCallsAreUsageErrors) {
   for (std::vector<std::string> args : {std::vector<std::string>{KVIZOR_CLI, "serve"},
                                         {KVIZOR_CLI, "serve", "/tmp", "--port", "x"},
+                                        {KVIZOR_CLI, "serve", "/tmp", "--port", "+8080"},
+                                        {KVIZOR_CLI, "serve", "/tmp", "--port", " 8080"},
                                         {KVIZOR_CLI, "serve", "/tmp", "--bogus"}}) {
     ChildProcess child = Spawn(args);
     const auto status = child.Wait();
