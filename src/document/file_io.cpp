@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "document/file_names.h"
 #include "document/text_util.h"
 
 namespace kvizor {
@@ -125,6 +126,8 @@ std::string TemporaryNameFor(const std::string& name) {
   return "." + name + buf;
 }
 
+}  // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = sys::Write(fd, bytes.data(), bytes.size());
@@ -136,6 +139,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+namespace {
 
 // Reads an open file to its end; the descriptor is closed.
 Result<std::string> ReadOpenFile(int fd, const std::string& path, std::size_t maxBytes) {
@@ -444,10 +449,7 @@ std::vector<std::string> ListHtmFiles(const std::string& folder) {
   auto handle = FolderHandle::Open(folder);
   if (!handle) return names;
   for (std::string& name : handle.value().Names()) {
-    if (name.size() < 5) continue;
-    std::string ext = name.substr(name.size() - 4);
-    ext = LowerAscii(ext);
-    if (ext != ".htm") continue;
+    if (!IsPageName(name)) continue;
     if (!handle.value().HasFile(name)) continue;
     names.push_back(std::move(name));
   }

@@ -17,6 +17,12 @@ std::string LowerAscii(std::string_view text);    // ASCII letters only; every o
 std::string LowerCp1251(std::string_view text);   // byte for byte, so offsets stay the same
 std::string LowerUtf8(std::string_view utf8);     // bytes that are not UTF-8 stay as they are
 
+// ASCII letters compared without regard to case, against a prefix, suffix or needle written in lower case:
+// markup names, file extensions, header words.
+bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix);
+bool EndsWithNoCase(std::string_view text, std::string_view lowerSuffix);
+bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle);
+
 // The program's one reader of whole decimal numbers: digits only (no sign, no space, nothing after them),
 // within [least, most]; nothing for anything else. Each caller states the bounds it needs at the call.
 std::optional<long long> ParseWholeNumber(std::string_view text, long long least, long long most);

@@ -243,6 +243,12 @@ TEST(ProjectFolder, FolderHasNoPage) {
   EXPECT_TRUE(FolderHasNoPage(root.path()));
   WriteFile(root.Sub("index.htm"), "x");  // the index page counts as a page
   EXPECT_FALSE(FolderHasNoPage(root.path()));
+  // A page is a page by the server's rule, whatever the spelling of its extension.
+  for (const char* page : {"index.html", "T.HTML", "T.Htm"}) {
+    ScratchFolder other;
+    WriteFile(other.Sub(page), "x");
+    EXPECT_FALSE(FolderHasNoPage(other.path())) << page;
+  }
 }
 
 TEST_F(ProjectCommands, StartProposesTheDefaultName) {

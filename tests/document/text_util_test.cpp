@@ -44,6 +44,17 @@ TEST(LowerCase, EachEncodingKeepsWhatIsNotALetterOfIt) {
   EXPECT_EQ(LowerUtf8("A\xFF\xD0"), "a\xFF\xD0");  // bytes that are not UTF-8 stay
 }
 
+TEST(NoCase, PrefixSuffixAndNeedleInAnyCase) {
+  EXPECT_TRUE(StartsWithNoCase("</SCRIPT>", "</script"));
+  EXPECT_FALSE(StartsWithNoCase("</scrip", "</script"));
+  EXPECT_TRUE(EndsWithNoCase("Test.HTML", ".html"));
+  EXPECT_FALSE(EndsWithNoCase("Test.html", ".htm"));
+  EXPECT_FALSE(EndsWithNoCase("htm", ".htm"));
+  EXPECT_TRUE(ContainsNoCase("text/html; Charset=x", "charset"));
+  EXPECT_FALSE(ContainsNoCase("", "charset"));
+  EXPECT_TRUE(StartsWithNoCase("anything", ""));
+}
+
 // Every caller reads numbers through this one rule; only the bounds differ, and they are stated at the call.
 TEST(WholeNumber, DigitsOnlyWithinTheCallersBounds) {
   struct Case {
