@@ -87,6 +87,12 @@ inline constexpr std::size_t kMaxPendingHostNames = 1024;
 
 // A pupil's result is a small form; a post longer than this is refused before its body is read.
 inline constexpr std::size_t kMaxResultBodyBytes = 8 * 1024;
+// A result's Content-Length longer than this many digits is refused before it is read as a number: no
+// result comes near it, and a number that long could overflow.
+inline constexpr std::size_t kMaxContentLengthDigits = 9;
+// A result's send name is the page's random token for one sending; a longer one is no page's, and would
+// only bloat the table of names already answered.
+inline constexpr std::size_t kMaxSendIdChars = 32;
 // A pupil sends one result per test taken; a machine that sends more than this in a minute floods the
 // teacher's journal, and the rest of that minute's posts are refused.
 inline constexpr std::size_t kMaxResultsPerAddressPerMinute = 20;

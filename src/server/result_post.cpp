@@ -1,6 +1,7 @@
 #include "server/result_post.h"
 
 #include "document/text_util.h"
+#include "server/limits.h"
 #include "server/http_request.h"
 #include "server/reply.h"
 #include "server/results_journal.h"
@@ -40,7 +41,7 @@ PostHead ParsePostHead(std::string_view header) {
       head.malformed = true;  // a result is short: its length is always known beforehand
     } else if (name == "content-length") {
       // Digits only, and two lengths must agree: a proxy and this server must not read different bodies.
-      const auto parsed = value.size() > 9 ? std::nullopt : ParseWholeNumber(value, 0, 999'999'999);
+      const auto parsed = value.size() > kMaxContentLengthDigits ? std::nullopt : ParseWholeNumber(value);
       if (!parsed) {
         head.malformed = true;
         continue;

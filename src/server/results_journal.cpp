@@ -10,6 +10,7 @@
 #include "document/cp1251.h"
 #include "document/file_io.h"
 #include "document/text_util.h"
+#include "server/limits.h"
 #include "server/http_request.h"
 
 namespace kvizor::server {
@@ -148,7 +149,7 @@ std::optional<PupilResult> ParseResultBody(std::string_view body) {
   auto cleanGrade = CleanText(grade.value_or(""), kMaxGradeCodePoints);
   if (!cleanPupil || cleanPupil->empty() || !cleanPage || cleanPage->empty() || !cleanGrade) return std::nullopt;
   if (id) {
-    if (id->empty() || id->size() > 32 ||
+    if (id->empty() || id->size() > kMaxSendIdChars ||
         id->find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos)
       return std::nullopt;
     r.sendId = *id;
