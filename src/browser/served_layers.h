@@ -8,7 +8,7 @@
 
 #include "browser/layer.h"
 #include "browser/results_layer.h"
-#include "server/web_server.h"
+#include "server/page_layer.h"
 
 namespace kvizor::browser {
 
