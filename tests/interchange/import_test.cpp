@@ -318,6 +318,34 @@ TEST(ImportMapping, LimitsCharactersAndEncodings) {
   }
 }
 
+// Pictures that stand before one character take it and the free slots after it, in their order; one
+// that finds no slot left is dropped, never written over another.
+TEST(ImportMapping, PicturesBeforeOneCharacterKeepTheirOrder) {
+  auto picture = [](int width) {
+    RasterImage raster;
+    raster.width = width;
+    raster.height = 1;
+    raster.rgb.assign(static_cast<std::size_t>(width) * 3, 0);
+    return ImportedPicture{MakePicture(std::move(raster)), width, 1};
+  };
+  ImportedQuestion q;
+  q.kind = QuestionKind::SingleChoice;
+  q.question.text = U"abcd";
+  q.question.pictures = {{1, picture(10)}, {1, picture(20)}, {3, picture(30)}, {3, picture(40)}};
+  ImportedLine answer;
+  answer.text = U"x";
+  q.answers = {answer, answer};
+  q.right = {true, false};
+  TestDocument doc;
+  AppendImported(doc, {q});
+  ASSERT_EQ(doc.VoprMax, 1);
+  const TestLine& line = doc.Questions[0].Lines[0];
+  std::vector<std::pair<std::size_t, int>> placed;
+  for (const auto& filled : line.Pictures.Filled()) placed.emplace_back(filled.index, filled.slot.Width);
+  // "abcd" becomes "abcd " (the line's closing space), so the picture before "d" has one slot after it.
+  EXPECT_EQ(placed, (std::vector<std::pair<std::size_t, int>>{{1, 10}, {2, 20}, {3, 30}, {4, 40}}));
+}
+
 TEST(ImportMapping, AppendsAfterTheTestAndStopsAtTheLimit) {
   TestDocument doc;
   doc.Questions[0].Lines[0].Text = "own ";
