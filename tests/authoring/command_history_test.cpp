@@ -55,6 +55,24 @@ TEST(CommandHistory, TypingMergesUntilSealedAndANewChangeDropsTheRedoSteps) {
   EXPECT_EQ(text, "ab");
 }
 
+// After an undo the step before is closed: what is typed next is a step of its own, so undoing it does not
+// also take away what was typed before the undone step.
+TEST(CommandHistory, TypingAfterAnUndoStartsAStepOfItsOwn) {
+  std::string text;
+  CommandHistory h;
+  h.Push(Type(text, "a"));
+  h.Push(Type(text, "b"));
+  h.Seal();
+  h.Push(Type(text, "c"));
+  ASSERT_TRUE(h.Undo());
+  h.Push(Type(text, "x"));
+  EXPECT_EQ(h.Size(), 2u);
+  ASSERT_TRUE(h.Undo());
+  EXPECT_EQ(text, "ab");
+  ASSERT_TRUE(h.Undo());
+  EXPECT_EQ(text, "");
+}
+
 TEST(CommandHistory, KeepsAtMostTheNewestSteps) {
   std::string text;
   CommandHistory h;
