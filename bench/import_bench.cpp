@@ -29,7 +29,7 @@ std::string PlainQuestions(int count) {
   return Quiz(q);
 }
 
-// One 320 x 240 picture embedded once per question and referred to `references` times in all.
+// One question whose text refers `references` times to the one 320 x 240 picture embedded beside it.
 std::string PictureReferences(int references) {
   RasterImage image;
   image.width = 320;
@@ -37,17 +37,12 @@ std::string PictureReferences(int references) {
   image.rgb.assign(static_cast<std::size_t>(image.width) * image.height * 3, 0);
   for (std::size_t i = 0; i < image.rgb.size(); ++i) image.rgb[i] = static_cast<std::uint8_t>(i * 7);
   const std::string jpeg64 = EncodeBase64(EncodeJpeg(image).value());
-  std::string q;
-  constexpr int kPerQuestion = 50;
-  for (int made = 0; made < references; made += kPerQuestion) {
-    std::string text;
-    for (int i = 0; i < kPerQuestion; ++i) text += "<img src=\"@@PLUGINFILE@@/p.jpg\">" + std::to_string(i);
-    q += "<question type=\"multichoice\"><questiontext format=\"html\"><text><![CDATA[" + text +
-         "]]></text><file name=\"p.jpg\" encoding=\"base64\">" + jpeg64 +
-         "</file></questiontext><answer fraction=\"100\"><text>a</text></answer>"
-         "<answer fraction=\"0\"><text>b</text></answer></question>\n";
-  }
-  return Quiz(q);
+  std::string text;
+  for (int i = 0; i < references; ++i) text += "<img src=\"@@PLUGINFILE@@/p.jpg\">" + std::to_string(i) + " ";
+  return Quiz("<question type=\"multichoice\"><questiontext format=\"html\"><text><![CDATA[" + text +
+              "]]></text><file name=\"p.jpg\" encoding=\"base64\">" + jpeg64 +
+              "</file></questiontext><answer fraction=\"100\"><text>a</text></answer>"
+              "<answer fraction=\"0\"><text>b</text></answer></question>\n");
 }
 
 std::string EntityReferences(int references) {
@@ -81,9 +76,9 @@ void BM_EntityReferences(benchmark::State& state) { Run(state, EntityReferences(
 void BM_CrowdedElement(benchmark::State& state) { Run(state, CrowdedElement(static_cast<int>(state.range(0)))); }
 
 BENCHMARK(BM_PlainQuestions)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PictureReferences)->Arg(1250)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureReferences)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntityReferences)->Arg(12500)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrowdedElement)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdedElement)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
