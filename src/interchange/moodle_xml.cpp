@@ -64,6 +64,23 @@ bool DeclaresEntities(const xmlDoc* doc) {
   return false;
 }
 
+// A UTF-16 file (which libxml2 reads too) one byte per code unit for the attribute count: each unit below
+// 0x80 as itself and every other as a letter, so that no byte of a CJK character is taken for a "<" or a
+// space. Empty for any other file: the encodings the parser knows keep ASCII's bytes as ASCII.
+std::string Utf16MarkupView(std::string_view bytes) {
+  const bool little = bytes.starts_with("\xFF\xFE") || bytes.starts_with(std::string_view("<\0", 2));
+  const bool big = bytes.starts_with("\xFE\xFF") || bytes.starts_with(std::string_view("\0<", 2));
+  if (!little && !big) return {};
+  std::string view;
+  view.reserve(bytes.size() / 2);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const unsigned unit = little ? static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8
+                                 : static_cast<unsigned char>(bytes[i]) << 8 | static_cast<unsigned char>(bytes[i + 1]);
+    view.push_back(unit < 0x80 ? static_cast<char>(unit) : 'x');
+  }
+  return view;
+}
+
 int LineAtOffset(std::string_view bytes, std::size_t offset) {
   return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
@@ -76,8 +93,10 @@ double Fraction(const xmlNode* answer) {
 }  // namespace
 
 Result<ParsedQuestions> ParseMoodleXml(std::string_view bytes) {
-  if (const std::size_t crowded = FindCrowdedTag(bytes); crowded != std::string_view::npos)
-    return Malformed(LineAtOffset(bytes, crowded),
+  const std::string utf16 = Utf16MarkupView(bytes);
+  const std::string_view markup = utf16.empty() ? bytes : std::string_view(utf16);
+  if (const std::size_t crowded = FindCrowdedTag(markup); crowded != std::string_view::npos)
+    return Malformed(LineAtOffset(markup, crowded),
                      "у элемента больше " + std::to_string(kMaxAttributesPerElement) + " атрибутов");
   // No network and no entity expansion: a file must not reach outside itself or blow up in memory.
   std::unique_ptr<xmlDoc, XmlDocFree> doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
@@ -91,7 +110,7 @@ Result<ParsedQuestions> ParseMoodleXml(std::string_view bytes) {
     return Malformed(line, "файл не читается как XML (" + what + ")");
   }
   if (DeclaresEntities(doc.get()))
-    return Malformed(LineAtOffset(bytes, std::min(bytes.find("<!DOCTYPE"), bytes.size())),
+    return Malformed(LineAtOffset(markup, std::min(markup.find("<!DOCTYPE"), markup.size())),
                      "файл объявляет сущности (<!ENTITY>), а в вопросах Moodle XML их не бывает");
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (!root || !NameIs(root, "quiz"))

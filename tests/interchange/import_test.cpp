@@ -259,6 +259,29 @@ TEST(ImportCost, ATagWithTooManyAttributesIsRefusedInOnePass) {
   ASSERT_FALSE(xml.ok());
   EXPECT_NE(xml.error().reason.find("строка 4: у элемента больше 1000 атрибутов"), std::string::npos)
       << xml.error().reason;
+  // In a UTF-16 file the bytes of other characters are no markup: "\u4E3C" holds a "<" byte, and the
+  // spaces after it must not count as attributes of a tag.
+  auto utf16 = [](const std::u32string& text) {
+    std::string out = "\xFF\xFE";
+    for (char32_t c : text) {
+      out.push_back(static_cast<char>(c & 0xFF));
+      out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+  };
+  std::u32string words = U"\u4E3Ca";
+  for (std::size_t i = 0; i < most + 10; ++i) words += U" b";
+  const std::u32string quiz = U"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<quiz><question type=\"shortanswer\">"
+                              U"<questiontext format=\"plain_text\"><text>" + words + U"</text></questiontext>"
+                              U"<answer fraction=\"100\"><text>a</text></answer></question></quiz>\n";
+  EXPECT_TRUE(ParseMoodleXml(utf16(quiz)).ok());
+  const std::string tag = CrowdedTag("question", most + 1, "=\"1\"");
+  const std::u32string crowded = U"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<quiz>" +
+                                 std::u32string(tag.begin(), tag.end()) + U"</question></quiz>\n";
+  auto refused = ParseMoodleXml(utf16(crowded));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().reason.find("строка 2: у элемента больше"), std::string::npos) << refused.error().reason;
+
   const Imported html = Import("[html]" + CrowdedTag("p", most + 1, "") + "Q {=a ~b}\n", Format::Gift);
   EXPECT_TRUE(AnyMessageHas(html, "больше 1000 атрибутов, не перенесён"));
 }
