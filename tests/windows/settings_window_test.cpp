@@ -83,6 +83,15 @@ class SettingsWindowTest : public QObject {
     name->selectAll();
     Type(name, QStringLiteral("Физика 7"));
     QCOMPARE(Text(rig.doc.NameProject), QStringLiteral("Физика 7"));
+    // A character the code page lacks is refused by name, as in every field; the caret stays put.
+    name->setCursorPosition(3);
+    const std::size_t before = rig.relay.messages.size();
+    Type(name, QString(QChar(0x4e2d)));
+    QCOMPARE(name->text(), QStringLiteral("Физика 7"));
+    QCOMPARE(name->cursorPosition(), 3);
+    QCOMPARE(Text(rig.doc.NameProject), QStringLiteral("Физика 7"));
+    QCOMPARE(rig.relay.messages.size(), before + 1);
+    QCOMPARE(Text(rig.relay.messages.back()), QStringLiteral("Извините, этот символ не поддерживается! (U+4E2D)"));
 
     auto* create = Find<QPushButton>(rig.settings.get(), "CreateDir");
     auto* open = Find<QPushButton>(rig.settings.get(), "OpenFonBmp");
