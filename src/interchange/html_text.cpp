@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "document/text_util.h"
 #include "interchange/import_support.h"
 #include "interchange/xml_support.h"
 
@@ -23,17 +24,10 @@ bool IsBlock(const xmlNode* n) {
   return false;
 }
 
-// "120", "120px": the number; 0 for anything else.
-int PixelsOf(const std::string& text) {
-  int value = 0;
-  std::size_t i = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 10000) return 0;
-  }
-  if (i == 0) return 0;
-  const std::string rest = text.substr(i);
-  return rest.empty() || rest == "px" ? value : 0;
+// "120", "120px": the number; 0 for anything else, and for sizes no picture on a page has.
+int PixelsOf(std::string_view text) {
+  if (text.ends_with("px")) text.remove_suffix(2);
+  return static_cast<int>(ParseWholeNumber(text, 0, 10000).value_or(0));
 }
 
 std::string UnescapeUri(const std::string& s) {
