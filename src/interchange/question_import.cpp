@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "document/cp1251.h"
-#include "document/text_util.h"
 #include "interchange/import_support.h"
 
 namespace kvizor::interchange {
