@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libfontconfig-dev fontconfig fonts-dejavu-core libxml2-dev libpng-dev
   zlib1g-dev libqrencode-dev

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "authoring/web_server_folder.h"
+#include "authoring/entered_text.h"
 #include "document/cp1251.h"
 #include "document/file_io.h"
 #include "document/project_folder.h"
@@ -205,13 +206,13 @@ void ProjectController::NameFieldClicked() { nameTyped_ = true; }
 
 bool ProjectController::NameFieldEdited(const std::string& nameUtf8) {
   if (projectOpen_) return false;  // the field is locked for the project's life
-  auto name = Utf8ToCp1251(nameUtf8);
-  if (!name) {
-    windows_.dialogs.ShowMessage(NameProblemMessage(NameProblem::NotInCodePage));
+  const EnteredText name = CheckEnteredText(nameUtf8);
+  if (!name.core) {
+    windows_.dialogs.ShowMessage(CharacterRefusedMessage(name.refused));
     return false;
   }
   nameTyped_ = true;
-  doc_.NameProject = *name;
+  doc_.NameProject = *name.core;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "authoring/line_change.h"
+#include "document/text_util.h"
 #include "document/cp1251.h"
 
 namespace kvizor::authoring {
@@ -66,10 +67,9 @@ void FormatControls::LoadLineFormat() {
   if (line >= 0 && line < kLinesPerQuestion) {
     const LineFormat& f = doc_.Current().Lines[static_cast<std::size_t>(line)].Format;
     state_.colorForeground = f.ColorShrift;
-    int points = 0;
-    const char* end = f.Razmer.data() + f.Razmer.size();
-    auto [ptr, ec] = std::from_chars(f.Razmer.data(), end, points);
-    state_.razmer = (ec == std::errc() && ptr == end) ? std::to_string(points) : f.Razmer;
+    // "08" shows as the size it means; anything that is not a size in points shows as the file has it.
+    const auto points = ParseWholeNumber(f.Razmer);
+    state_.razmer = points ? std::to_string(*points) : f.Razmer;
     state_.nachert = f.Nachert;
     state_.vyravniv = f.Vyravniv;
     state_.shrift = f.Shrift;

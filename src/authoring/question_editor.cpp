@@ -32,10 +32,6 @@ const std::string& MouseSelectionRefusedMessage() {
   static const std::string text = Win("Извините, выделение мышью не работает!");
   return text;
 }
-const std::string& CharacterRefusedMessage() {
-  static const std::string text = Win("Извините, этот символ не поддерживается!");
-  return text;
-}
 
 namespace {
 const std::string& AnswerLinesLabel() {
@@ -269,9 +265,9 @@ void QuestionEditor::EditAllChange(int line, const std::string& text, std::size_
                                                   caret_));
 }
 
-void QuestionEditor::RefuseCharacters(int line, std::size_t caret) {
+void QuestionEditor::RefuseCharacters(int line, std::size_t caret, char32_t refused) {
   if (!ValidLine(line)) return;
-  Message(CharacterRefusedMessage());
+  Message(CharacterRefusedMessage(refused));
   WriteBack(line, LineText(line), std::min(caret, LineText(line).size()));
 }
 

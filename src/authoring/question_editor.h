@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "authoring/command_history.h"
+#include "authoring/entered_text.h"
 #include "authoring/question_edit_commands.h"
 #include "authoring/window_seams.h"
 #include "document/model.h"
@@ -22,8 +23,6 @@ const std::string& SelectionRefusedMessage();       // "Извините, выд
 const std::string& ClipboardRefusedMessage();       // "Извините, буфер обмена не работает!!!"
 const std::string& ContextMenuRefusedMessage();     // "Извините, контекстное меню не работает!"
 const std::string& MouseSelectionRefusedMessage();  // "Извините, выделение мышью не работает!"
-// Project files and pages are Windows-1251; a character outside it could not be stored.
-const std::string& CharacterRefusedMessage();
 
 // The hint of answer-count button k (1..5): "Вопрос с k вариантами ответа", in the singular for one.
 std::string AnswerCountHint(int k);
@@ -109,9 +108,10 @@ class QuestionEditor : public QuestionEditorView, private QuestionEditListener {
   // --- the line fields' events ---
   // The field's text changed by whatever means; `caret` counts the characters before the caret.
   void EditAllChange(int line, const std::string& text, std::size_t caret);
-  // The field took a character that Windows-1251 lacks (by a way the window could not stop before):
-  // it is refused and the field shows the stored text again, with the caret at `caret`.
-  void RefuseCharacters(int line, std::size_t caret);
+  // The field took `refused`, a character that Windows-1251 lacks (by a way the window could not stop
+  // before): the edit is refused with a message naming it, and the field shows the stored text again, with
+  // the caret at `caret`.
+  void RefuseCharacters(int line, std::size_t caret, char32_t refused);
   // True when the field goes on to handle the key itself.
   bool EditAllKeyDown(int line, EditorKey key, std::size_t caret, bool hasSelection);
   // After the field handled a key, and at key release: a selection the key made is refused.

@@ -5,6 +5,7 @@
 #include "document/cp1251.h"
 #include "document/file_io.h"
 #include "document/text_util.h"
+#include "interchange/question_formats.h"
 #include "interchange/question_import.h"
 #include "interchange/scorm_package.h"
 
@@ -53,23 +54,34 @@ class ImportQuestionsCommand : public UndoCommand {
 }  // namespace
 
 const std::string& ImportDialogFilter() {
-  static const std::string filter =
-      Win("Вопросы GIFT, Aiken, Moodle XML (*.gift,*.txt,*.xml)|*.gift; *.txt; *.xml|Все файлы (*.*)|*");
+  static const std::string filter = [] {
+    std::string titles, shown, patterns;
+    for (const interchange::QuestionFormat& f : interchange::QuestionFormats()) {
+      if (!f.parse) continue;
+      const bool first = titles.empty();
+      titles += (first ? "" : ", ") + std::string(f.title);
+      shown += (first ? "*" : ",*") + std::string(f.extension);
+      patterns += (first ? "*" : "; *") + std::string(f.extension);
+    }
+    return Win("Вопросы " + titles + " (" + shown + ")|" + patterns + "|Все файлы (*.*)|*");
+  }();
   return filter;
 }
 
-// The question formats are a text written whole; the package is a zip the writer makes itself.
-template <Result<std::string> (*Text)(const TestDocument&)>
-Status WriteText(const TestDocument& doc, const FontCatalog&, const std::string& pathUtf8) {
-  auto text = Text(doc);
+// The question formats are a text written whole, by the writer of their entry in the format table; the
+// package is a zip its writer makes itself.
+template <interchange::Format F>
+Status WriteQuestions(const TestDocument& doc, const FontCatalog&, const std::string& pathUtf8) {
+  auto text = interchange::ExportQuestions(doc, F);
   if (!text) return text.error();
   return WriteFileAtomically(pathUtf8, text.value());
 }
 
+// The dialog's entries name the formats as a teacher knows them; a .txt name is GIFT's too.
 const std::vector<ExportFormat>& ExportFormats() {
   static const std::vector<ExportFormat> formats = {
-      {Win("Файлы GIFT"), {"gift", "txt"}, &WriteText<&interchange::ExportGift>},
-      {Win("Moodle XML"), {"xml"}, &WriteText<&interchange::ExportMoodleXml>},
+      {Win("Файлы GIFT"), {"gift", "txt"}, &WriteQuestions<interchange::Format::Gift>},
+      {Win("Moodle XML"), {"xml"}, &WriteQuestions<interchange::Format::MoodleXml>},
       {Win("Пакет SCORM 1.2"), {"zip"}, &interchange::WriteScormPackage},
   };
   return formats;
@@ -103,15 +115,14 @@ ImportReport ImportQuestionFile(TestDocument& doc, const std::string& pathUtf8, 
   ImportReport report;
   auto bytes = ReadWholeFile(pathUtf8, kMaxQuestionFileBytes);
   if (!bytes) {
-    report.messages.push_back(Win("Извините, файл вопросов не читается: ") +
-                              Utf8ToCp1251Lossy(bytes.error().Describe()));
+    report.messages.push_back("Извините, файл вопросов не читается: " + bytes.error().Describe());
     return report;
   }
   const auto format = interchange::GuessFormat(pathUtf8, bytes.value());
   auto parsed = interchange::ParseQuestionFile(bytes.value(), format);
   if (!parsed) {
-    report.messages.push_back(Win("Извините, файл вопросов не читается (") + interchange::NameOf(format) +
-                              "): " + Utf8ToCp1251Lossy(parsed.error().reason));
+    report.messages.push_back(std::string("Извините, файл вопросов не читается (") + interchange::NameOf(format) +
+                              "): " + parsed.error().reason);
     return report;
   }
   report.done = true;
@@ -148,7 +159,7 @@ std::string ExportSummary(const ExportTarget& target, int questions) {
 
 std::string ImportSummary(const ImportReport& report) {
   std::string text;
-  if (report.done) text = Win("Добавлено вопросов: ") + std::to_string(report.added) + ".";
+  if (report.done) text = "Добавлено вопросов: " + std::to_string(report.added) + ".";
   for (const std::string& m : report.messages) text += (text.empty() ? "" : "\n") + m;
   return text;
 }

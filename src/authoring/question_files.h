@@ -39,7 +39,7 @@ ExportTarget ExportTargetFor(const std::string& typedPathUtf8, std::size_t chose
 struct ImportReport {
   bool done = false;              // false: the file could not be read as questions; `messages` says why
   int added = 0;                  // questions appended
-  std::vector<std::string> messages;  // Windows-1251: the failure, or what was skipped or cut
+  std::vector<std::string> messages;  // UTF-8: the failure, or what was skipped or cut
 };
 
 // Reads the file (format from its name or content), appends its questions and pushes one step onto the
@@ -58,7 +58,8 @@ Status ExportQuestionFile(const TestDocument& doc, const ExportTarget& target,
 // The status line after an export: the file written and its format (Windows-1251).
 std::string ExportSummary(const ExportTarget& target, int questions);
 
-// The summary the program shows after an import (Windows-1251).
+// The summary the program shows after an import (UTF-8: it quotes the file and may name characters the
+// tests cannot hold).
 std::string ImportSummary(const ImportReport& report);
 
 }  // namespace kvizor::authoring

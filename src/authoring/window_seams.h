@@ -25,6 +25,10 @@ enum class ScriptText { SummaryText, PackedCode, PageScript };
 
 // Marks that tell the picture editor what to lay out again. The question editor sets a line's mark when
 // its text changes; the layout clears them all when it has laid the question out or shown it.
+// The views reach each other through these marks rather than hearing from the document what changed. A
+// change notice from the document would be the cleaner shape, but the question editor, the format
+// controls, the picture commands and both main windows rely on when the marks are set and cleared (a
+// relayout runs once per batch of marks), so moving them is a change of its own, with its own tests.
 struct LayoutMarks {
   bool relayoutAll = false;
   std::array<bool, kLinesPerQuestion> lines{};

@@ -9,7 +9,7 @@
 #include "browser/layer.h"
 #include "browser/results_layer.h"
 #include "browser/web_server_pages.h"
-#include "server/web_server.h"
+#include "server/page_layer.h"
 
 namespace kvizor::browser {
 

@@ -8,6 +8,7 @@
 #include "document/fonts.h"
 #include "document/packed_code.h"
 #include "generator/generation.h"
+#include "interchange/question_formats.h"
 #include "interchange/question_import.h"
 #include "document/save_journal.h"
 #include "interchange/scorm_package.h"
@@ -118,8 +119,9 @@ int RunImport(const Args& args) {
     doc.VoprTek = 1;
   }
 
-  for (const std::string& m : parsed.value().messages) PrintMessage(m);
-  for (const std::string& m : interchange::AppendImported(doc, parsed.value().questions)) PrintMessage(m);
+  for (const std::string& m : parsed.value().messages) std::fprintf(stderr, "%s\n", m.c_str());
+  for (const std::string& m : interchange::AppendImported(doc, parsed.value().questions))
+    std::fprintf(stderr, "%s\n", m.c_str());
 
   if (SplitPath(outPath).first != doc.ProjectFolder) {
     if (Status failed = controller.MoveProjectTo(SplitPath(outPath).first)) {
@@ -154,7 +156,8 @@ int RunExport(const Args& args) {
     }
   }
   const bool scorm = formatName == "scorm12";
-  if (project.empty() || out.empty() || (formatName != "gift" && formatName != "moodle-xml" && !scorm))
+  const auto format = interchange::FormatFromName(formatName);
+  if (project.empty() || out.empty() || (!scorm && (!format || !interchange::FormatEntry(*format).write)))
     return Usage(kExportUsage);
   // Question files carry no page, so page options there are a mistake worth telling.
   if (pageOptionGiven && !scorm) return Usage(kExportUsage);
@@ -172,7 +175,7 @@ int RunExport(const Args& args) {
     }
     return kExitOk;
   }
-  auto text = formatName == "gift" ? interchange::ExportGift(doc) : interchange::ExportMoodleXml(doc);
+  auto text = interchange::ExportQuestions(doc, *format);
   if (!text) {
     std::fprintf(stderr, "kvizor-cli: %s\n", text.error().Describe().c_str());
     return kExitFailure;

@@ -23,6 +23,7 @@
 #include "document/cp1251.h"
 #include "document/file_names.h"
 #include "document/save_journal.h"
+#include "document/text_util.h"
 #include "server/host_names.h"
 #include "server/results_board.h"
 #include "server/server_panel.h"
@@ -113,10 +114,9 @@ int RunServe(const Args& args) {
     std::string text;
     if (a == "--port") {
       if (!value(text)) return Usage(kSynopsis);
-      char* end = nullptr;
-      long p = std::strtol(text.c_str(), &end, 10);
-      if (text.empty() || *end != '\0' || p < 1 || p > 65535) return Usage(kSynopsis);
-      port = static_cast<int>(p);
+      const auto p = ParseWholeNumber(text, 1, 65535);
+      if (!p) return Usage(kSynopsis);
+      port = static_cast<int>(*p);
     } else if (a == "--host") {
       if (!value(host)) return Usage(kSynopsis);
     } else if (a == "--document") {

@@ -130,6 +130,23 @@ std::string Utf8ToCp1251Lossy(std::string_view utf8) {
   return out;
 }
 
+std::string CodePointName(char32_t cp) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+  return code;
+}
+
+std::string CharacterNameUtf8(char32_t cp) {
+  const bool shows = cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F) && !(cp >= 0xD800 && cp <= 0xDFFF) &&
+                     !(cp >= 0x200B && cp <= 0x200F) && !(cp >= 0x2028 && cp <= 0x202E) &&
+                     !(cp >= 0x2060 && cp <= 0x206F) && cp != 0xFEFF && !(cp >= 0x0300 && cp <= 0x036F) &&
+                     cp <= 0x10FFFF;
+  if (!shows) return CodePointName(cp);
+  std::string out;
+  AppendUtf8(out, cp);
+  return out + ", " + CodePointName(cp);
+}
+
 std::string Win(std::string_view utf8Literal) {
   auto r = Utf8ToCp1251(utf8Literal);
   if (!r) {

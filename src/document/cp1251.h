@@ -24,6 +24,12 @@ std::optional<std::string> Utf8ToCp1251(std::string_view utf8);
 // UTF-8, becomes "?", which is still enough for the teacher to recognise the file or the machine.
 std::string Utf8ToCp1251Lossy(std::string_view utf8);
 
+// "U+2248": how a message in Windows-1251 names a character it cannot hold.
+std::string CodePointName(char32_t cp);
+// "≈, U+2248" (UTF-8): a character for a message that can show it; a control character or one that prints
+// nothing is named by its code alone.
+std::string CharacterNameUtf8(char32_t cp);
+
 // For the program's own fixed texts written as UTF-8 literals in the source: they are all representable,
 // so a failure here is a programming error and aborts.
 std::string Win(std::string_view utf8Literal);

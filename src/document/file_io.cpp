@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "document/file_names.h"
 #include "document/text_util.h"
 
 namespace kvizor {
@@ -126,6 +127,8 @@ std::string TemporaryNameFor(const std::string& name) {
   return "." + name + buf;
 }
 
+}  // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = sys::Write(fd, bytes.data(), bytes.size());
@@ -137,6 +140,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+namespace {
 
 // Reads an open file to its end in blocks, handing each to `take`, which may stop the reading with a
 // failure; the descriptor is closed either way.
@@ -575,10 +580,7 @@ std::vector<std::string> ListHtmFiles(const std::string& folder) {
   auto handle = FolderHandle::Open(folder);
   if (!handle) return names;
   for (std::string& name : handle.value().Names()) {
-    if (name.size() < 5) continue;
-    std::string ext = name.substr(name.size() - 4);
-    ext = LowerAscii(ext);
-    if (ext != ".htm") continue;
+    if (!IsPageName(name)) continue;
     if (!handle.value().HasFile(name)) continue;
     names.push_back(std::move(name));
   }

@@ -44,8 +44,12 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // Splits at the last "/" or "\": {folder, file name}. No separator gives an empty folder.
 std::pair<std::string, std::string> SplitPath(const std::string& path);
 
-// The UTF-8 names of the regular files in a folder whose name ends in ".htm" (any case); a symbolic link
-// is no page of the folder.
+// Writes all of `bytes` to the descriptor through the seam below, past short writes and interruptions;
+// false (errno set) when a write fails.
+bool WriteAll(int fd, std::string_view bytes);
+
+// The UTF-8 names of the regular files in a folder that are pages (IsPageName: ".htm" or ".html", any
+// case); a symbolic link is no page of the folder.
 std::vector<std::string> ListHtmFiles(const std::string& folder);
 
 // True for the name of a temporary file that WriteFileAtomically makes beside `name`'s file and renames

@@ -1,5 +1,7 @@
 #include "document/grade_scale.h"
 
+#include "document/text_util.h"
+
 #include <charconv>
 
 namespace kvizor {
@@ -16,12 +18,7 @@ std::string BoundaryCaption(int boundary, int voprMax) {
 std::optional<int> BoundaryOfCaption(std::string_view caption) {
   const auto percent = caption.find('%');
   if (percent == std::string_view::npos || percent == 0) return std::nullopt;
-  int value = 0;
-  const char* first = caption.data();
-  const char* last = first + percent;
-  auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || end != last) return std::nullopt;
-  return value;
+  return ParseWholeNumber(caption.substr(0, percent));
 }
 
 std::array<int, 4> BoundariesOf(const GradeScale& grades) { return {grades.P12, grades.P23, grades.P34, grades.P45}; }

@@ -1,6 +1,8 @@
 #include "document/text_util.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "document/cp1251.h"
 
@@ -70,12 +72,33 @@ std::string LowerUtf8(std::string_view utf8) {
 
 std::string TwoDigits(const std::string& text) { return text.size() == 1 ? "0" + text : text; }
 
-std::optional<int> ParseWholeNumber(std::string_view text) {
-  // Digits only: from_chars alone would take a sign ("-0" is no number a file holds).
+namespace {
+char LowerAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+bool SameNoCase(std::string_view text, std::string_view lower) {
+  return std::equal(text.begin(), text.end(), lower.begin(), lower.end(),
+                    [](char a, char b) { return LowerAsciiChar(a) == b; });
+}
+}  // namespace
+
+bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix) {
+  return text.size() >= lowerPrefix.size() && SameNoCase(text.substr(0, lowerPrefix.size()), lowerPrefix);
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view lowerSuffix) {
+  return text.size() >= lowerSuffix.size() && SameNoCase(text.substr(text.size() - lowerSuffix.size()), lowerSuffix);
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
+  return std::search(text.begin(), text.end(), lowerNeedle.begin(), lowerNeedle.end(),
+                     [](char a, char b) { return LowerAsciiChar(a) == b; }) != text.end();
+}
+
+std::optional<long long> ParseWholeNumber(std::string_view text, long long least, long long most) {
+  // Digits only: from_chars alone would take a sign ("-0" is no number a file or a field holds).
   if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  int value = 0;
+  long long value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (ec != std::errc() || end != text.data() + text.size() || value < least || value > most) return std::nullopt;
   return value;
 }
 
@@ -111,6 +134,12 @@ std::string EscapeHtml(std::string_view text) {
     }
   }
   return out;
+}
+
+std::optional<int> ParseWholeNumber(std::string_view text) {
+  const auto value = ParseWholeNumber(text, 0, std::numeric_limits<int>::max());
+  if (!value) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 }  // namespace kvizor

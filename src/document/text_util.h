@@ -21,7 +21,16 @@ std::string LowerUtf8(std::string_view utf8);     // bytes that are not UTF-8 st
 // "%" and two capital hex digits (so UTF-8 text comes out as a browser sends it).
 std::string PercentEncoded(std::string_view bytes, std::string_view alsoKeep = {});
 
-// A whole decimal number: digits only, no sign, no space; nothing for anything else or for values past int.
+// ASCII letters compared without regard to case, against a prefix, suffix or needle written in lower case:
+// markup names, file extensions, header words.
+bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix);
+bool EndsWithNoCase(std::string_view text, std::string_view lowerSuffix);
+bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle);
+
+// The program's one reader of whole decimal numbers: digits only (no sign, no space, nothing after them),
+// within [least, most]; nothing for anything else. Each caller states the bounds it needs at the call.
+std::optional<long long> ParseWholeNumber(std::string_view text, long long least, long long most);
+// The same for values an int holds (project files, pages, journals, captions).
 std::optional<int> ParseWholeNumber(std::string_view text);
 
 // Text for HTML, in an element or a double-quoted attribute: "&", "<", ">" and '"' as references; every

@@ -1,5 +1,7 @@
 #include "generator/index_page.h"
 
+#include "document/text_util.h"
+
 #include <algorithm>
 
 #include "document/cp1251.h"
@@ -146,13 +148,23 @@ std::vector<std::string> BuildIndexPage(const TestDocument& doc, const std::vect
   return BuildIndexPage(doc, htmFileNamesUtf8, SystemFontCatalog());
 }
 
+namespace {
+// The index links the variant pages, which the program always names ".htm"; a page a teacher made by hand
+// and named ".html" is a page of the folder (it is served, and it counts as one) but no variant.
+std::vector<std::string> VariantPages(const std::string& folderUtf8) {
+  std::vector<std::string> pages = ListHtmFiles(folderUtf8);
+  std::erase_if(pages, [](const std::string& name) { return !EndsWithNoCase(name, ".htm"); });
+  return pages;
+}
+}  // namespace
+
 std::vector<std::string> BuildIndexPageForFolder(const TestDocument& doc, const std::string& folderUtf8,
                                                  const FontCatalog& fonts) {
-  return BuildIndexPage(doc, ListHtmFiles(folderUtf8), fonts);
+  return BuildIndexPage(doc, VariantPages(folderUtf8), fonts);
 }
 
 std::vector<std::string> BuildIndexPageForFolder(const TestDocument& doc, const std::string& folderUtf8) {
-  return BuildIndexPage(doc, ListHtmFiles(folderUtf8), SystemFontCatalog());
+  return BuildIndexPage(doc, VariantPages(folderUtf8), SystemFontCatalog());
 }
 
 }  // namespace kvizor

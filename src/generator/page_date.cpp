@@ -1,11 +1,13 @@
 #include "generator/page_date.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <string_view>
+
+#include "document/text_util.h"
 
 namespace kvizor {
 namespace {
@@ -20,14 +22,9 @@ std::string FormatDate(const std::tm& tm) {
 std::optional<std::time_t> SourceDateEpoch() {
   const char* value = std::getenv("SOURCE_DATE_EPOCH");
   if (value == nullptr) return std::nullopt;
-  const std::string_view text(value);
-  if (text.empty()) return std::nullopt;
-  for (char c : text)
-    if (c < '0' || c > '9') return std::nullopt;
-  long long seconds = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return static_cast<std::time_t>(seconds);
+  const auto seconds = ParseWholeNumber(value, 0, std::numeric_limits<long long>::max());
+  if (!seconds) return std::nullopt;
+  return static_cast<std::time_t>(*seconds);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "document/cp1251.h"
 #include "document/file_names.h"
+#include "document/text_util.h"
 
 namespace kvizor {
 
@@ -41,7 +42,9 @@ std::string PageTextOf(const std::string& text, PageSystem system) {
 }
 
 std::string HtmlSizeOf(const std::string& razmer) {
-  const int step = SizeStep(razmer);
+  // The size as the format controls read it: "08" is the 8 points the teacher sees there.
+  const auto points = ParseWholeNumber(razmer);
+  const int step = SizeStep(points ? std::to_string(*points) : razmer);
   return step == 0 ? "0" : std::to_string(step);
 }
 

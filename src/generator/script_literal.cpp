@@ -2,18 +2,10 @@
 
 #include <string_view>
 
+#include "document/text_util.h"
+
 namespace kvizor {
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 // The script element holding the page's JScript opens with "<!--"; inside it the browser ends the element
 // at "</script" and, after a "<script", no longer at the next "</script" (HTML's script data rules).

@@ -55,6 +55,45 @@ PicturePtr DecodeEmbeddedPicture(std::string_view bytes, std::string& why) {
   return nullptr;
 }
 
+PicturePtr PictureCache::Decode(std::string_view bytes, std::string& why) {
+  auto [it, added] = byBytes_.try_emplace(std::string(bytes));
+  if (added) it->second.picture = DecodeEmbeddedPicture(bytes, it->second.why);
+  why = it->second.why;
+  return it->second.picture;
+}
+
+std::size_t FindCrowdedTag(std::string_view s) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' ||
+                                    static_cast<unsigned char>(c) >= 0x80; };
+  std::size_t i = 0;
+  while ((i = s.find('<', i)) != std::string_view::npos) {
+    const std::size_t tag = i++;
+    if (i >= s.size() || !letter(s[i])) continue;
+    while (i < s.size() && !space(s[i]) && s[i] != '>' && s[i] != '/') ++i;  // the element's name
+    std::size_t attributes = 0;
+    while (i < s.size() && s[i] != '>' && s[i] != '<') {
+      if (space(s[i]) || s[i] == '/') {
+        ++i;
+        continue;
+      }
+      if (++attributes > kMaxAttributesPerElement) return tag;
+      while (i < s.size() && !space(s[i]) && s[i] != '=' && s[i] != '>' && s[i] != '<') ++i;
+      while (i < s.size() && space(s[i])) ++i;
+      if (i >= s.size() || s[i] != '=') continue;
+      ++i;
+      while (i < s.size() && space(s[i])) ++i;
+      if (i < s.size() && (s[i] == '"' || s[i] == '\'')) {
+        const std::size_t close = s.find(s[i], i + 1);
+        i = close == std::string_view::npos ? s.size() : close + 1;
+      } else {
+        while (i < s.size() && !space(s[i]) && s[i] != '>') ++i;
+      }
+    }
+  }
+  return std::string_view::npos;
+}
+
 namespace {
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 

@@ -122,9 +122,13 @@ TextFormat TakeFormatMarker(std::string_view& s) {
   return TextFormat::Plain;
 }
 
-ImportedLine LineOf(std::string_view escaped, TextFormat format, std::vector<std::string>& notes) {
+ImportedLine LineOf(std::string_view escaped, TextFormat format, PictureCache& pictures,
+                    std::vector<std::string>& notes) {
   const std::string text = Unescape(Trim(escaped));
-  if (format == TextFormat::Html) return HtmlToLine(text, {}, notes);
+  if (format == TextFormat::Html) {
+    EmbeddedFiles none;
+    return HtmlToLine(text, none, pictures, notes);
+  }
   ImportedLine line;
   line.text = CollapseSpaces(ToCodePoints(text));
   return line;
@@ -181,6 +185,7 @@ bool SplitItems(std::string_view body, std::vector<Item>& items) {
 
 Result<ParsedQuestions> ParseGift(std::string_view utf8) {
   ParsedQuestions out;
+  PictureCache pictures;
   for (const Block& block : SplitBlocks(utf8)) {
     std::string_view s = block.text;
     std::string title;
@@ -219,7 +224,7 @@ Result<ParsedQuestions> ParseGift(std::string_view utf8) {
       const bool punctuation = c == '.' || c == ',' || c == '!' || c == '?' || c == ';' || c == ':';
       questionText += std::string(punctuation ? " _____" : " _____ ") + std::string(after);
     }
-    q.question = LineOf(questionText, format, notes);
+    q.question = LineOf(questionText, format, pictures, notes);
     q.label = LabelOf(title, q.question.text);
 
     if (body.empty()) {
@@ -262,7 +267,7 @@ Result<ParsedQuestions> ParseGift(std::string_view utf8) {
     int rightCount = 0;
     for (const Item& item : items) {
       const bool right = item.weighted ? item.weight > 0 : item.marker == '=';
-      q.answers.push_back(LineOf(item.text, format, notes));
+      q.answers.push_back(LineOf(item.text, format, pictures, notes));
       q.right.push_back(right);
       rightCount += right;
     }

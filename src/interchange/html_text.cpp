@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "document/text_util.h"
 #include "interchange/import_support.h"
 #include "interchange/xml_support.h"
 
@@ -23,17 +24,10 @@ bool IsBlock(const xmlNode* n) {
   return false;
 }
 
-// "120", "120px": the number; 0 for anything else.
-int PixelsOf(const std::string& text) {
-  int value = 0;
-  std::size_t i = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 10000) return 0;
-  }
-  if (i == 0) return 0;
-  const std::string rest = text.substr(i);
-  return rest.empty() || rest == "px" ? value : 0;
+// "120", "120px": the number; 0 for anything else, and for sizes no picture on a page has.
+int PixelsOf(std::string_view text) {
+  if (text.ends_with("px")) text.remove_suffix(2);
+  return static_cast<int>(ParseWholeNumber(text, 0, 10000).value_or(0));
 }
 
 std::string UnescapeUri(const std::string& s) {
@@ -46,7 +40,8 @@ std::string UnescapeUri(const std::string& s) {
 
 class Reducer {
  public:
-  Reducer(const EmbeddedFiles& files, std::vector<std::string>& notes) : files_(files), notes_(notes) {}
+  Reducer(EmbeddedFiles& files, PictureCache& pictures, std::vector<std::string>& notes)
+      : files_(files), pictures_(pictures), notes_(notes) {}
 
   void Walk(const xmlNode* node, bool bold, bool italic, int depth) {
     // The parser bounds nesting already; this keeps a hostile file from exhausting the stack regardless.
@@ -104,7 +99,8 @@ class Reducer {
 
   void Image(const xmlNode* n) {
     const std::string src = XmlAttribute(n, "src");
-    std::string bytes;
+    PicturePtr picture;
+    std::string why;
     static constexpr char kPluginFile[] = "@@PLUGINFILE@@/";
     if (src.rfind("data:", 0) == 0) {
       const std::size_t comma = src.find(',');
@@ -117,21 +113,25 @@ class Reducer {
         notes_.push_back("рисунок с повреждённым кодом base64");
         return;
       }
-      bytes = std::move(*decoded);
+      picture = pictures_.Decode(*decoded, why);
     } else if (src.rfind(kPluginFile, 0) == 0) {
       auto it = files_.find(UnescapeUri(src.substr(std::strlen(kPluginFile))));
       if (it == files_.end()) {
         notes_.push_back("рисунок «" + src + "» отсутствует в файле");
         return;
       }
-      bytes = it->second;
+      EmbeddedFile& file = it->second;
+      if (!file.looked) {
+        file.picture = pictures_.Decode(file.bytes, file.why);
+        file.looked = true;
+      }
+      picture = file.picture;
+      why = file.why;
     } else {
       // A picture on the web would be fetched from outside; the import stays within the file.
       notes_.push_back("рисунок по внешнему адресу не перенесён");
       return;
     }
-    std::string why;
-    PicturePtr picture = DecodeEmbeddedPicture(bytes, why);
     if (!picture) {
       notes_.push_back(why);
       return;
@@ -150,7 +150,8 @@ class Reducer {
     line_.pictures.push_back({line_.text.size(), ImportedPicture{std::move(picture), w, h}});
   }
 
-  const EmbeddedFiles& files_;
+  EmbeddedFiles& files_;
+  PictureCache& pictures_;
   std::vector<std::string>& notes_;
   ImportedLine line_;
   bool pendingSpace_ = false;
@@ -159,12 +160,18 @@ class Reducer {
 
 }  // namespace
 
-ImportedLine HtmlToLine(std::string_view html, const EmbeddedFiles& files, std::vector<std::string>& notes) {
+ImportedLine HtmlToLine(std::string_view html, EmbeddedFiles& files, PictureCache& pictures,
+                        std::vector<std::string>& notes) {
+  if (FindCrowdedTag(html) != std::string_view::npos) {
+    notes.push_back("текст с разметкой, в которой у элемента больше " + std::to_string(kMaxAttributesPerElement) +
+                    " атрибутов, не перенесён");
+    return {};
+  }
   const std::string wrapped = "<html><body>" + std::string(html) + "</body></html>";
   std::unique_ptr<xmlDoc, XmlDocFree> doc(
       htmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), nullptr, "UTF-8",
                      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
-  Reducer reducer(files, notes);
+  Reducer reducer(files, pictures, notes);
   if (doc) reducer.Walk(xmlDocGetRootElement(doc.get()), false, false, 0);
   return reducer.Finish();
 }

@@ -3,45 +3,9 @@
 #include <algorithm>
 
 #include "document/cp1251.h"
-#include "document/text_util.h"
 #include "interchange/import_support.h"
 
 namespace kvizor::interchange {
-
-std::optional<Format> FormatFromName(std::string_view name) {
-  if (name == "gift") return Format::Gift;
-  if (name == "aiken") return Format::Aiken;
-  if (name == "moodle-xml") return Format::MoodleXml;
-  return std::nullopt;
-}
-
-const char* NameOf(Format format) {
-  switch (format) {
-    case Format::Gift: return "gift";
-    case Format::Aiken: return "aiken";
-    case Format::MoodleXml: return "moodle-xml";
-  }
-  return "gift";
-}
-
-Format GuessFormat(const std::string& fileName, std::string_view bytes) {
-  const std::string lower = LowerAscii(fileName);
-  if (lower.ends_with(".xml")) return Format::MoodleXml;
-  if (lower.ends_with(".gift")) return Format::Gift;
-  const std::string text = DecodeSourceText(bytes.substr(0, 1 << 16));
-  const std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start != std::string::npos && text.compare(start, 5, "<?xml") == 0) return Format::MoodleXml;
-  if (start != std::string::npos && text.compare(start, 5, "<quiz") == 0) return Format::MoodleXml;
-  // Aiken has no braces; every GIFT question has them.
-  if (text.find("ANSWER:") != std::string::npos && text.find('{') == std::string::npos) return Format::Aiken;
-  return Format::Gift;
-}
-
-Result<ParsedQuestions> ParseQuestionFile(std::string_view bytes, Format format) {
-  if (format == Format::MoodleXml) return ParseMoodleXml(bytes);
-  const std::string text = DecodeSourceText(bytes);
-  return format == Format::Aiken ? ParseAiken(text) : ParseGift(text);
-}
 
 namespace {
 
@@ -78,13 +42,6 @@ bool ToTestLine(const ImportedLine& in, TestLine& out, char32_t& refused) {
   }
   out.Format.Nachert = in.style;
   return true;
-}
-
-// The messages are Windows-1251 themselves, so a refused character can only be named by its code.
-std::string CharacterName(char32_t cp) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-  return code;
 }
 
 }  // namespace
@@ -130,8 +87,8 @@ std::vector<std::string> AppendImported(TestDocument& doc, const std::vector<Imp
     bool ok = ToTestLine(in.question, q.Lines[0], refused);
     for (std::size_t i = 0; ok && i < answers.size(); ++i) ok = ToTestLine(*answers[i], q.Lines[i + 1], refused);
     if (!ok) {
-      messages.push_back(SkipMessage(in, "пропущен: знака " + CharacterName(refused) +
-                                             " нет в кодировке Windows-1251, которой пишутся тесты."));
+      messages.push_back(SkipMessage(in, "пропущен: знака «" + CharacterNameUtf8(refused) +
+                                             "» нет в кодировке Windows-1251, которой пишутся тесты."));
       continue;
     }
     q.VoprKolVariant = static_cast<int>(answers.size());
@@ -155,8 +112,8 @@ std::vector<std::string> AppendImported(TestDocument& doc, const std::vector<Imp
     doc.VoprMax = static_cast<int>(doc.Questions.size());
   }
   if (refusedForLimit > 0)
-    messages.push_back(ToCoreLossy("Не перенесено вопросов: " + std::to_string(refusedForLimit) +
-                                   " — в тесте может быть не больше " + std::to_string(kMaxQuestions) + "."));
+    messages.push_back("Не перенесено вопросов: " + std::to_string(refusedForLimit) +
+                       " — в тесте может быть не больше " + std::to_string(kMaxQuestions) + ".");
   if (firstNew <= doc.VoprMax) {
     doc.VoprTek = firstNew;
   } else if (tookPending) {

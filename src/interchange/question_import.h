@@ -50,7 +50,9 @@ struct ImportedQuestion {
 
 struct ParsedQuestions {
   std::vector<ImportedQuestion> questions;
-  std::vector<std::string> messages;  // Windows-1251: what was skipped or cut, and why
+  // UTF-8, since they quote the file's own text and name characters the tests cannot hold: what was
+  // skipped or cut, and why.
+  std::vector<std::string> messages;
 };
 
 // A file that cannot be read as the format fails with the line number in its reason (UTF-8).
@@ -70,7 +72,7 @@ bool AppendCoreCharacter(char32_t cp, std::string& out);
 
 // Appends the questions after the test's own (a pending question that holds nothing is replaced, one that
 // holds something is committed first), never touching the questions already there, and stops at the
-// question limit. Returns the messages (Windows-1251) for what was cut or refused.
+// question limit. Returns the messages (UTF-8) for what was cut or refused.
 std::vector<std::string> AppendImported(TestDocument& doc, const std::vector<ImportedQuestion>& questions);
 
 // Exports the test's questions (the committed ones) with their pictures embedded. UTF-8 text.

@@ -125,15 +125,7 @@ Failure Malformed(int line, const std::string& whatUtf8) {
 std::string SkipMessage(const ImportedQuestion& q, const std::string& whyUtf8) {
   std::string text = "Вопрос «" + q.label + "»";
   if (q.sourceLine > 0) text += " (строка " + std::to_string(q.sourceLine) + ")";
-  text += " " + whyUtf8;
-  return ToCoreLossy(text);
-}
-
-std::string ToCoreLossy(std::string_view utf8) {
-  std::string out;
-  for (char32_t cp : ToCodePoints(utf8))
-    if (!AppendCoreCharacter(cp, out)) out.push_back('?');
-  return out;
+  return text + " " + whyUtf8;
 }
 
 }  // namespace kvizor::interchange

@@ -35,23 +35,31 @@ std::string UserAgentOf(std::string_view request, std::string_view lower) {
 
 }  // namespace
 
-std::string DecodePercentEscapes(std::string_view text) {
+std::optional<std::string> DecodePercent(std::string_view text, PercentRule rule) {
+  const bool form = rule == PercentRule::FormValue;
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int hi = HexValue(text[i + 1]);
-      int lo = HexValue(text[i + 2]);
+    if (form && text[i] == '+') {
+      out.push_back(' ');
+      continue;
+    }
+    if (text[i] == '%') {
+      const int hi = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+      const int lo = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
       if (hi >= 0 && lo >= 0) {
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
         continue;
       }
+      if (form) return std::nullopt;
     }
     out.push_back(text[i]);
   }
   return out;
 }
+
+std::string DecodePercentEscapes(std::string_view text) { return *DecodePercent(text, PercentRule::Path); }
 
 std::string StatusVersionOf(std::string_view request) {
   // The request line's last word; the first "http" of the request may lie in the requested name.

@@ -42,7 +42,13 @@ std::string StatusVersionOf(std::string_view request);
 // Windows-1251 lower case, Cyrillic included, byte for byte (offsets stay the same): the program's one rule.
 using kvizor::LowerCp1251;
 
-// "%xx" with two hex digits becomes that byte; anything else, a lone "%" included, stays.
+// How a text's "%xx" escapes are read. A requested path is read leniently: an escape that is not one stays
+// as it is. A form value is read strictly ("+" is a space; a "%" without two hex digits makes the value
+// no value at all), since a pupil's browser never sends a broken one.
+enum class PercentRule { Path, FormValue };
+// "%xx" with two hex digits becomes that byte. Nothing only for a broken form value.
+std::optional<std::string> DecodePercent(std::string_view text, PercentRule rule);
+// The path rule, which always gives a text.
 std::string DecodePercentEscapes(std::string_view text);
 
 }  // namespace kvizor::server

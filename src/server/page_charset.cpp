@@ -3,26 +3,9 @@
 #include <algorithm>
 
 #include "document/cp1251.h"
+#include "document/text_util.h"
 
 namespace kvizor::server {
-namespace {
-
-char LowerAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
-
-bool ContainsNoCase(std::string_view text, std::string_view lowerNeedle) {
-  auto it = std::search(text.begin(), text.end(), lowerNeedle.begin(), lowerNeedle.end(),
-                        [](char a, char b) { return LowerAsciiChar(a) == b; });
-  return it != text.end();
-}
-
-bool EndsWithNoCase(std::string_view text, std::string_view lowerSuffix) {
-  if (text.size() < lowerSuffix.size()) return false;
-  return ContainsNoCase(text.substr(text.size() - lowerSuffix.size()), lowerSuffix);
-}
-
-}  // namespace
-
-bool IsPageName(std::string_view name) { return EndsWithNoCase(name, ".htm") || EndsWithNoCase(name, ".html"); }
 
 bool DeclaresCharset(std::string_view pageStart) {
   const std::string_view head = pageStart.substr(0, kCharsetPrescanBytes);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/file_names.h"
+
 namespace kvizor::server {
 
 // Browsers look this far into a page for its own declaration before they start guessing.
@@ -16,8 +18,7 @@ inline constexpr std::size_t kCharsetPrescanBytes = 1024;
 inline constexpr std::string_view kPageCharsetCp1251 = "windows-1251";
 inline constexpr std::string_view kPageCharsetUtf8 = "utf-8";
 
-// Whether a name is a page by its extension (".htm", ".html", in any case).
-bool IsPageName(std::string_view name);
+using kvizor::IsPageName;
 
 // Whether the page's beginning declares its character set itself: a "charset" anywhere in its first
 // kCharsetPrescanBytes (a meta element of either form), or a byte order mark.

@@ -1,6 +1,7 @@
 #include "server/result_post.h"
 
 #include "document/text_util.h"
+#include "server/limits.h"
 #include "server/http_request.h"
 #include "server/limits.h"
 #include "server/reply.h"
@@ -43,11 +44,12 @@ PostHead ParsePostHead(std::string_view header) {
       head.malformed = true;  // a result is short: its length is always known beforehand
     } else if (name == "content-length") {
       // Digits only, and two lengths must agree: a proxy and this server must not read different bodies.
-      if (value.empty() || value.size() > kMaxContentLengthDigits || value.find_first_not_of("0123456789") != std::string_view::npos) {
+      const auto parsed = value.size() > kMaxContentLengthDigits ? std::nullopt : ParseWholeNumber(value);
+      if (!parsed) {
         head.malformed = true;
         continue;
       }
-      const std::size_t n = std::stoul(std::string(value));
+      const auto n = static_cast<std::size_t>(*parsed);
       if (length && *length != n) head.malformed = true;
       length = n;
     }

@@ -16,6 +16,7 @@
 #include "document/file_io.h"
 #include "document/text_util.h"
 #include "server/limits.h"
+#include "server/http_request.h"
 
 namespace kvizor::server {
 namespace {
@@ -27,33 +28,6 @@ constexpr std::size_t kMaxGradeCodePoints = 200;
 // No test has more questions than the program allows, and nobody sits a test for a week.
 constexpr int kMaxQuestions = 1000;
 constexpr int kMaxSeconds = 7 * 24 * 3600;
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Form decoding: "+" is a space, "%XX" a byte.
-std::optional<std::string> FormDecode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out.push_back(' ');
-    } else if (s[i] == '%') {
-      if (i + 2 >= s.size()) return std::nullopt;
-      const int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      out.push_back(static_cast<char>(hi * 16 + lo));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
 
 // Valid UTF-8 with control characters turned into spaces, cut to `limit` code points; nothing when the
 // bytes are not UTF-8.
@@ -92,14 +66,7 @@ std::string LocalIsoTime(std::time_t t) {
 }
 
 Status WriteAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t n = sys::Write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ErrnoFailure(path);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (!kvizor::WriteAll(fd, bytes)) return ErrnoFailure(path);
   return std::nullopt;
 }
 
@@ -279,8 +246,9 @@ std::optional<PupilResult> ParseResultBody(std::string_view body) {
     pos = amp + 1;
     if (!pair.empty()) {
       const std::size_t eq = pair.find('=');
-      auto key = FormDecode(pair.substr(0, eq));
-      auto value = FormDecode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+      auto key = DecodePercent(pair.substr(0, eq), PercentRule::FormValue);
+      auto value = DecodePercent(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1),
+                                 PercentRule::FormValue);
       if (!key || !value) return std::nullopt;
       std::optional<std::string>* slot = *key == "page" ? &page : *key == "pupil" ? &pupil : *key == "right" ? &right
                                         : *key == "questions" ? &questions : *key == "percent" ? &percent

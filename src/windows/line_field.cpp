@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 
 #include "windows/edit_keys.h"
+#include "authoring/entered_text.h"
 #include "windows/qt_text.h"
 
 namespace kvizor::windows {
@@ -49,12 +50,12 @@ EditorMouseButton ButtonOf(Qt::MouseButton b) {
   }
 }
 
-// Printable text of a key that Windows-1251 cannot hold.
-bool Unencodable(const QString& text) {
-  if (text.isEmpty()) return false;
+// The character of a key's printable text that Windows-1251 cannot hold; 0 when it can.
+char32_t Unencodable(const QString& text) {
+  if (text.isEmpty()) return 0;
   for (QChar c : text)
-    if (!c.isPrint()) return false;
-  return !Core(text).has_value();
+    if (!c.isPrint()) return 0;
+  return authoring::CheckEnteredText(text.toStdString()).refused;
 }
 
 }  // namespace
@@ -95,18 +96,18 @@ bool LineField::event(QEvent* e) {
 }
 
 void LineField::TextChanged(const QString& text) {
-  const auto core = Core(text);
-  if (!core) {
-    editor_.RefuseCharacters(line_, editor_.SavedCaret());
+  const auto entered = authoring::CheckEnteredText(text.toStdString());
+  if (!entered.core) {
+    editor_.RefuseCharacters(line_, editor_.SavedCaret(), entered.refused);
     return;
   }
-  editor_.EditAllChange(line_, *core, static_cast<std::size_t>(cursorPosition()));
+  editor_.EditAllChange(line_, *entered.core, static_cast<std::size_t>(cursorPosition()));
 }
 
 void LineField::keyPressEvent(QKeyEvent* e) {
   const EditorKey key = Classify(e);
-  if (key == EditorKey::Other && Unencodable(e->text())) {
-    editor_.RefuseCharacters(line_, static_cast<std::size_t>(cursorPosition()));
+  if (const char32_t refused = key == EditorKey::Other ? Unencodable(e->text()) : 0) {
+    editor_.RefuseCharacters(line_, static_cast<std::size_t>(cursorPosition()), refused);
     e->accept();
     return;
   }
@@ -197,11 +198,13 @@ void LineField::dropEvent(QDropEvent* e) {
 }
 
 void LineField::inputMethodEvent(QInputMethodEvent* e) {
-  if (!e->commitString().isEmpty() && !Core(e->commitString())) {
+  const char32_t refused =
+      e->commitString().isEmpty() ? 0 : authoring::CheckEnteredText(e->commitString().toStdString()).refused;
+  if (refused) {
     // The composition ends without its character.
     QInputMethodEvent none;
     QLineEdit::inputMethodEvent(&none);
-    editor_.RefuseCharacters(line_, static_cast<std::size_t>(cursorPosition()));
+    editor_.RefuseCharacters(line_, static_cast<std::size_t>(cursorPosition()), refused);
     return;
   }
   QLineEdit::inputMethodEvent(e);

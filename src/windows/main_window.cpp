@@ -1,6 +1,7 @@
 #include "windows/main_window.h"
 
 #include "authoring/web_server_folder.h"
+#include "authoring/entered_text.h"
 #include "authoring/question_files.h"
 
 #include <QAction>
@@ -456,14 +457,15 @@ void MainWindow::BuildSettingsTab(QWidget* page) {
     phraseEdits_->addWidget(edit);
     connect(edit, &QLineEdit::textEdited, this, [this, i, edit](const QString& text) {
       std::string& stored = authoring::PhraseText(doc_.Phrases, static_cast<authoring::KeyPhrase>(i));
-      if (auto core = Core(text)) {
-        stored = *core;
+      const auto entered = authoring::CheckEnteredText(text.toStdString());
+      if (entered.core) {
+        stored = *entered.core;
       } else {
-        // A character the page's code page lacks would be lost in the page: the phrase stays as it was.
-        const int cursor = edit->cursorPosition();
+        const std::size_t caret = authoring::CaretBeforeEdit(stored.size(), static_cast<std::size_t>(text.size()),
+                                                             static_cast<std::size_t>(edit->cursorPosition()));
         edit->setText(Q(stored));
-        edit->setCursorPosition(cursor > 0 ? cursor - 1 : 0);
-        QApplication::beep();
+        edit->setCursorPosition(static_cast<int>(caret));
+        ShowMessage(authoring::CharacterRefusedMessage(entered.refused));
       }
     });
   }
@@ -796,7 +798,7 @@ void MainWindow::ImportQuestions() {
   });
   // A clean import needs no box to click away; what was skipped or refused does.
   if (report.done) ShowNotice(Win("Добавлено вопросов: ") + std::to_string(report.added) + ".");
-  if (!report.messages.empty()) ShowMessage(authoring::ImportSummary(report));
+  if (!report.messages.empty()) ShowMessageText(QString::fromStdString(authoring::ImportSummary(report)));
 }
 
 void MainWindow::ExportQuestions() {
@@ -886,8 +888,10 @@ std::optional<authoring::OpenChoice> MainWindow::ChooseOpenPath(const std::strin
   return choice;
 }
 
-void MainWindow::ShowMessage(const std::string& textCp1251) {
-  QMessageBox box(QMessageBox::Information, QStringLiteral("KVIZOR"), Q(textCp1251), QMessageBox::Ok, this);
+void MainWindow::ShowMessage(const std::string& textCp1251) { ShowMessageText(Q(textCp1251)); }
+
+void MainWindow::ShowMessageText(const QString& text) {
+  QMessageBox box(QMessageBox::Information, QStringLiteral("KVIZOR"), text, QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("MessageBox"));
   box.exec();
 }

@@ -96,6 +96,9 @@ class MainWindow : public QMainWindow,
 
  private:
   void PlaceFrame();
+  // A message box with text already in Unicode (one that may name characters the code page lacks).
+  void ShowMessageText(const QString& text);
+
   void BuildMenus();
   void BuildStrip(QWidget* strip);
   void BuildSettingsTab(QWidget* page);

@@ -17,6 +17,7 @@
 #include <QTreeView>
 
 
+#include "authoring/entered_text.h"
 #include "document/fonts.h"
 #include "document/jpeg.h"
 #include "windows/color_grid.h"
@@ -145,9 +146,11 @@ void TForm2::BuildControls() {
   LabelField(label16, nameProject_);
   connect(nameProject_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (!model_->NameProjectEdited(text.toStdString())) {
-      const int caret = nameProject_->cursorPosition();
+      const std::size_t caret =
+          authoring::CaretBeforeEdit(doc_.NameProject.size(), static_cast<std::size_t>(text.size()),
+                                     static_cast<std::size_t>(nameProject_->cursorPosition()));
       nameProject_->setText(Q(doc_.NameProject));
-      nameProject_->setCursorPosition(std::min(caret, static_cast<int>(nameProject_->text().size())));
+      nameProject_->setCursorPosition(static_cast<int>(caret));
     }
     Render();
   });
@@ -253,13 +256,17 @@ void TForm2::BuildControls() {
   textSection_->setToolTip(QStringLiteral("Строка редактирования текста оценок"));
   LabelField(label4, textSection_);
   connect(textSection_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    auto core = Core(text);
-    if (!core) {
-      // A character the pages cannot carry: the field goes back to the text the section holds.
-      textSection_->setText(Q(model_->Grades().SectionText(model_->Grades().Current())));
+    const auto entered = authoring::CheckEnteredText(text.toStdString());
+    if (!entered.core) {
+      const std::string& held = model_->Grades().SectionText(model_->Grades().Current());
+      const std::size_t caret = authoring::CaretBeforeEdit(held.size(), static_cast<std::size_t>(text.size()),
+                                                           static_cast<std::size_t>(textSection_->cursorPosition()));
+      textSection_->setText(Q(held));
+      textSection_->setCursorPosition(static_cast<int>(caret));
+      ShowMessage(authoring::CharacterRefusedMessage(entered.refused));
       return;
     }
-    model_->Grades().TextSectionChange(*core);
+    model_->Grades().TextSectionChange(*entered.core);
     RenderGrades();
   });
 

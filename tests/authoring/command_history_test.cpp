@@ -30,13 +30,18 @@ std::unique_ptr<UndoCommand> Type(std::string& text, const char* c) {
   return std::make_unique<Append>(text, c);
 }
 
-TEST(CommandHistory, TypingMergesUntilSealedAndANewChangeDropsTheRedoSteps) {
-  std::string text;
-  CommandHistory h;
+// "a" and "b" typed as one step, then "c" as another.
+void TypeTwoSteps(std::string& text, CommandHistory& h) {
   h.Push(Type(text, "a"));
   h.Push(Type(text, "b"));
   h.Seal();
   h.Push(Type(text, "c"));
+}
+
+TEST(CommandHistory, TypingMergesUntilSealedAndANewChangeDropsTheRedoSteps) {
+  std::string text;
+  CommandHistory h;
+  TypeTwoSteps(text, h);
   EXPECT_EQ(h.Size(), 2u);
 
   EXPECT_TRUE(h.Undo());
@@ -53,6 +58,21 @@ TEST(CommandHistory, TypingMergesUntilSealedAndANewChangeDropsTheRedoSteps) {
   EXPECT_EQ(h.Size(), 2u);
   EXPECT_TRUE(h.Undo());
   EXPECT_EQ(text, "ab");
+}
+
+// After an undo the step before is closed: what is typed next is a step of its own, so undoing it does not
+// also take away what was typed before the undone step.
+TEST(CommandHistory, TypingAfterAnUndoStartsAStepOfItsOwn) {
+  std::string text;
+  CommandHistory h;
+  TypeTwoSteps(text, h);
+  ASSERT_TRUE(h.Undo());
+  h.Push(Type(text, "x"));
+  EXPECT_EQ(h.Size(), 2u);
+  ASSERT_TRUE(h.Undo());
+  EXPECT_EQ(text, "ab");
+  ASSERT_TRUE(h.Undo());
+  EXPECT_EQ(text, "");
 }
 
 TEST(CommandHistory, KeepsAtMostTheNewestSteps) {

@@ -101,6 +101,15 @@ TEST_F(FormatAndButtonsTest, UpDownWrapsAndLoadingShowsTheStep) {
   controls.LoadLineFormat();
   EXPECT_EQ(recorder.shown.razmer, "24");
   EXPECT_EQ(recorder.shown.upDown, 6);
+  // A size the file spells with a leading zero shows as the size it means, a signed one is no size at all.
+  Line(3).Format.Razmer = "08";
+  controls.LoadLineFormat();
+  EXPECT_EQ(recorder.shown.razmer, "8");
+  Line(3).Format.Razmer = "-3";
+  controls.LoadLineFormat();
+  EXPECT_EQ(recorder.shown.razmer, "-3");
+  Line(3).Format.Razmer = "24";
+  controls.LoadLineFormat();
   // With no line selected only the up-down follows the field, and nothing is stored.
   doc.SelectedLine = -1;
   controls.StyleChosen(2);

@@ -88,6 +88,30 @@ TEST(GradePanel, SectionsWithTheSameTextAreDraggedTogether) {
             (std::vector<int>{155, 119, 200, 38, 86}));
 }
 
+// Every pair of sections that shares the dragged section's text moves with it, whichever pair that is.
+TEST(GradePanel, EachPairSharingTheTextMovesWithTheDraggedOne) {
+  struct Case {
+    std::vector<int> sharing;  // sections given section `dragged`'s text
+    int dragged, width;
+    std::vector<int> widths;
+  } cases[] = {
+      {{1}, 0, 200, {200, 74, 74, 119, 86}},
+      {{3}, 0, 200, {200, 74, 119, 74, 41}},
+      {{1, 2, 3}, 0, 200, {200, 74, 74, 74, 41}},
+      {{0}, 3, 60, {155, 119, 119, 60, 145}},
+      {{1}, 3, 60, {155, 119, 119, 60, 145}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "dragged " << c.dragged << " to " << c.width);
+    GradeScale grades = DefaultGradeScale();
+    for (int i : c.sharing) grades.Texts[static_cast<std::size_t>(i)] = grades.Texts[static_cast<std::size_t>(c.dragged)];
+    GradePanel panel(grades);
+    panel.Place(0);
+    panel.SectionTrack(c.dragged, c.width, 0);
+    EXPECT_EQ(std::vector<int>(panel.Widths().begin(), panel.Widths().end()), c.widths);
+  }
+}
+
 TEST(GradePanel, CurrentSectionTextAndPicturesFollowClicksDragsAndReset) {
   GradeScale grades = DefaultGradeScale();
   GradePanel panel(grades);
@@ -142,6 +166,7 @@ TEST(GradeCaption, TheProjectFileWritesWhatTheLabelsShowBeforeTheirPercent) {
   EXPECT_EQ(BoundaryCaption(100, 1000), "100%(1000)");
   EXPECT_FALSE(BoundaryOfCaption("0"));
   EXPECT_FALSE(BoundaryOfCaption("x%"));
+  for (const char* signed_ : {"-5%", "+5%", " 5%", "-5%(3)"}) EXPECT_FALSE(BoundaryOfCaption(signed_)) << signed_;
 }
 
 TEST(ContrastColorIndex, GivesTheTableAndKeepsOtherValues) {

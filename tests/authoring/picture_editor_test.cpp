@@ -108,6 +108,17 @@ TEST_F(PictureEditorTest, AlignmentUsesTheWidthOfTheWordsThatFitted) {
     Layout();
     EXPECT_EQ(Item(0, 1).left, c.firstLeft) << c.align;
   }
+  // Centring halves the window and the row each, rounding each down: an even window and an odd row (three
+  // glyphs of 7) stand one pixel further right than halving their difference would put them.
+  SetText(0, "ab ");
+  Line(0).Format.Vyravniv = 1;
+  for (auto [window, left] : {std::pair{632, 316 - 10}, std::pair{633, 316 - 10}, std::pair{631, 315 - 10}}) {
+    editor.Resized(window, 301);
+    Layout();
+    EXPECT_EQ(Item(0, 1).left, left) << window;
+  }
+  SetText(0, "ab cd ");
+  Line(0).Format.Vyravniv = 2;
   // A row that fills the window exactly ends at its right edge.
   editor.Resized(42, 301);
   Layout();

@@ -254,6 +254,12 @@ TEST(ProjectFolder, FolderHasNoPage) {
   EXPECT_TRUE(FolderHasNoPage(root.path()));
   WriteFile(root.Sub("index.htm"), "x");  // the index page counts as a page
   EXPECT_FALSE(FolderHasNoPage(root.path()));
+  // A page is a page by the server's rule, whatever the spelling of its extension.
+  for (const char* page : {"index.html", "T.HTML", "T.Htm"}) {
+    ScratchFolder other;
+    WriteFile(other.Sub(page), "x");
+    EXPECT_FALSE(FolderHasNoPage(other.path())) << page;
+  }
 }
 
 TEST_F(ProjectCommands, StartProposesTheDefaultName) {
@@ -381,7 +387,7 @@ TEST_F(ProjectCommands, NamesThatCouldNotBeReopenedAreRefusedWhereTheyAreMade) {
   const std::string before = doc.NameProject;
   EXPECT_FALSE(ctl->NameFieldEdited("Тест😀"));
   EXPECT_EQ(doc.NameProject, before);
-  EXPECT_EQ(win.messages.back(), NameProblemMessage(NameProblem::NotInCodePage));
+  EXPECT_EQ(win.messages.back(), Win("Извините, этот символ не поддерживается! (U+1F600)"));
 
   // Cyrillic names are fine and become UTF-8 folder names.
   ASSERT_TRUE(ctl->NameFieldEdited("Тест"));

@@ -232,6 +232,15 @@ TEST_F(QuestionEditorTest, ChoosingFewerAnswerLinesEmptiesTheRestAndUndoBringsTh
   editor.ButtonAllClick(5);  // five lines: nothing to empty
   EXPECT_EQ(Line(2).Text, "x ");
   EXPECT_EQ(doc.Current().VoprKolVariant, 5);
+
+  // An emptied line starts again at its beginning: the caret left in its old text is forgotten, and does
+  // not come back when the text does.
+  fields.Type(5, "abc");
+  ASSERT_EQ(fields.caret[5], 3u);
+  editor.ButtonAllClick(4);
+  EXPECT_TRUE(editor.Undo());
+  EXPECT_EQ(Line(5).Text, "abc ");
+  EXPECT_EQ(fields.caret[5], 0u);
 }
 
 TEST_F(QuestionEditorTest, ChoosingTheNumberOfLinesSetsTheCorrectAnswerByTheKindButtons) {
@@ -359,14 +368,14 @@ TEST_F(QuestionEditorTest, RefusalsShowTheirMessagesAndChangeNothing) {
   EXPECT_FALSE(editor.MouseWatch());
   EXPECT_EQ(fields.caret[0], 2u);
   editor.EditAllMouseMove(0, true, 1);  // no second message for the same press
-  editor.RefuseCharacters(0, 1);
+  editor.RefuseCharacters(0, 1, U'\u04D9');
 
   const std::vector<std::string> expected = {
       Win("Извините, выделение не работает!"),      Win("Извините, выделение не работает!"),
       Win("Извините, выделение не работает!"),
       Win("Извините, буфер обмена не работает!!!"), Win("Извините, контекстное меню не работает!"),
       Win("Извините, буфер обмена не работает!!!"), Win("Извините, буфер обмена не работает!!!"),
-      Win("Извините, выделение мышью не работает!"), CharacterRefusedMessage(),
+      Win("Извините, выделение мышью не работает!"), Win("Извините, этот символ не поддерживается! (U+04D9)"),
   };
   EXPECT_EQ(fields.messages, expected);
   EXPECT_EQ(Line(0).Text, before);
@@ -423,6 +432,55 @@ TEST_F(QuestionEditorTest, TheOneSetOfFieldsShowsTheCurrentQuestionUnderItsNames
   EXPECT_EQ(editor.FieldFontName(), "Arial");
   doc.ScriptFont = ScriptFontMode::Kazakh;
   EXPECT_EQ(editor.FieldFontName(), "Comic Sans MS");
+}
+
+// Undo puts the caret back where it stood before the change: a forward delete began before the character
+// it took, a backspace after it, and an insertion where it was typed.
+TEST_F(QuestionEditorTest, UndoPutsTheCaretWhereTheChangeBegan) {
+  struct Case {
+    const char* name;
+    std::size_t at;
+    void (FakeFields::*edit)(int);
+    std::size_t caretAfterUndo;
+  } cases[] = {
+      {"delete", 1, &FakeFields::Delete, 1},
+      {"delete at the start", 0, &FakeFields::Delete, 0},
+      {"backspace", 2, &FakeFields::Backspace, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    history.Clear();
+    Line(0).Text.clear();
+    Line(0).Pictures.clear();
+    editor.RaiseQuestionFields();
+    fields.caret[0] = 0;
+    fields.Type(0, "abc");
+    editor.EditAllMouseDown(0, EditorMouseButton::Left, c.at);
+    fields.caret[0] = c.at;
+    (fields.*c.edit)(0);
+    ASSERT_EQ(Line(0).Text.size(), 3u);
+    ASSERT_TRUE(editor.Undo());
+    EXPECT_EQ(Line(0).Text, "abc ");
+    EXPECT_EQ(fields.caret[0], c.caretAfterUndo);
+  }
+}
+
+// Leaving a question ends its typing step: coming back and typing on where the caret was is a new step.
+TEST_F(QuestionEditorTest, TypingAfterVisitingAnotherQuestionIsAStepOfItsOwn) {
+  AppendQuestion(doc);
+  doc.VoprMax = 1;
+  fields.Type(0, "ab");
+  doc.VoprTek = 2;
+  editor.RaiseQuestionFields();
+  doc.VoprTek = 1;
+  editor.RaiseQuestionFields();
+  ASSERT_EQ(fields.caret[0], 2u);
+  fields.Type(0, "c");
+  ASSERT_EQ(Line(0).Text, "abc ");
+  EXPECT_TRUE(editor.Undo());
+  EXPECT_EQ(Line(0).Text, "ab ");
+  EXPECT_TRUE(editor.Undo());
+  EXPECT_EQ(Line(0).Text, "");
 }
 
 TEST_F(QuestionEditorTest, UndoOfADeletedQuestionsTypingChangesNothing) {

@@ -42,7 +42,7 @@ TEST(QuestionFiles, AnImportIsOneStepThatUndoesToTheTestAsItWas) {
   EXPECT_EQ(doc.VoprMax, 3);
   EXPECT_EQ(doc.VoprTek, 2);
   EXPECT_EQ(refreshed, 1);
-  EXPECT_NE(Cp1251ToUtf8(ImportSummary(report)).find("Добавлено вопросов: 2.\nВопрос «E» (строка 5) пропущен"),
+  EXPECT_NE(ImportSummary(report).find("Добавлено вопросов: 2.\nВопрос «E» (строка 5) пропущен"),
             std::string::npos);
 
   ASSERT_TRUE(history.Undo());
@@ -62,7 +62,7 @@ TEST(QuestionFiles, AnUnreadableFileChangesNothingAndSaysWhere) {
   const auto report = ImportQuestionFile(doc, f.File("bad.txt", "Q?\nA) a\nANSWER: C\n"), history, {});
   EXPECT_FALSE(report.done);
   ASSERT_EQ(report.messages.size(), 1u);
-  EXPECT_NE(Cp1251ToUtf8(report.messages[0]).find("строка 3"), std::string::npos);
+  EXPECT_NE(report.messages[0].find("строка 3"), std::string::npos);
   EXPECT_FALSE(history.CanUndo());
   EXPECT_EQ(doc.SlotCount(), 1);
   EXPECT_FALSE(ImportQuestionFile(doc, (f.path / "missing.gift").string(), history, {}).done);
@@ -117,6 +117,12 @@ TEST(QuestionFiles, TheChosenExportEntryDecidesFormatAndExtension) {
     EXPECT_EQ(t.format, c.format) << c.typed;
   }
   EXPECT_EQ(Cp1251ToUtf8(ExportDialogFilter()), "Файлы GIFT|*.gift; *.txt|Moodle XML|*.xml|Пакет SCORM 1.2|*.zip");
+}
+
+// The dialogs' captions are built from the format table; what the teacher reads must not drift with it.
+TEST(QuestionFiles, DialogFiltersNameEveryFormat) {
+  EXPECT_EQ(Cp1251ToUtf8(ImportDialogFilter()),
+            "Вопросы GIFT, Aiken, Moodle XML (*.gift,*.txt,*.xml)|*.gift; *.txt; *.xml|Все файлы (*.*)|*");
 }
 
 }  // namespace

@@ -72,5 +72,15 @@ TEST(Cp1251, RefusesWhatItCannotHold) {
   EXPECT_FALSE(Utf8ToCp1251("\xED\xA0\x80"));  // a surrogate
 }
 
+// A message shows the character itself only where it prints something; otherwise its code alone.
+TEST(Cp1251, NamesACharacterForAMessage) {
+  EXPECT_EQ(CodePointName(U'\u2248'), "U+2248");
+  EXPECT_EQ(CodePointName(U'\U0001F600'), "U+1F600");
+  EXPECT_EQ(CharacterNameUtf8(U'\u2248'), "\u2248, U+2248");
+  EXPECT_EQ(CharacterNameUtf8(U'\u049A'), "\u049A, U+049A");
+  for (char32_t silent : {U'\u0007', U'\u0085', U'\u200B', U'\u202E', U'\u0301', U'\uFEFF'})
+    EXPECT_EQ(CharacterNameUtf8(silent), CodePointName(silent));
+}
+
 }  // namespace
 }  // namespace kvizor

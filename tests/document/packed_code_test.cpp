@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -334,6 +336,23 @@ TEST(UnpackPackedCodeTest, AgreesWithTheLiteralReaderOnDamagedFiles) {
 
 // The packed form of every text reads back through the literal reader; where the plain packing is
 // unambiguous it is kept byte for byte, and the data never holds NUL, LF or CR.
+// A golden pair: data/ranks.txt needs the guarded table (six "a" then "b", twice) and has 82 distinct
+// characters, so its ranks pass 63, whose code would hold six ones in a row: the table names "a" again
+// there. Packing and reading back agree with each other whatever ranks are skipped; only fixed bytes
+// show which ones are, and other readers of the format expect exactly these.
+TEST(PackSummaryTextTest, SkipsTheRanksAGoldenFileSkips) {
+  auto read = [](const char* name) {
+    std::ifstream in(std::string(KVIZOR_TEST_DATA) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string text = read("ranks.txt"), packed = read("ranks.packed");
+  ASSERT_EQ(text.size(), 94u);
+  EXPECT_EQ(PackSummaryText(text), packed);
+  auto unpacked = UnpackPackedCode(packed);
+  ASSERT_TRUE(unpacked.ok());
+  EXPECT_EQ(unpacked.value(), text);
+}
+
 TEST(PackSummaryTextTest, EveryTextReadsBackAndUnambiguousOnesKeepThePlainPacking) {
   std::mt19937 rng(7);
   int mended = 0;

@@ -44,5 +44,34 @@ TEST(LowerCase, EachEncodingKeepsWhatIsNotALetterOfIt) {
   EXPECT_EQ(LowerUtf8("A\xFF\xD0"), "a\xFF\xD0");  // bytes that are not UTF-8 stay
 }
 
+TEST(NoCase, PrefixSuffixAndNeedleInAnyCase) {
+  EXPECT_TRUE(StartsWithNoCase("</SCRIPT>", "</script"));
+  EXPECT_FALSE(StartsWithNoCase("</scrip", "</script"));
+  EXPECT_TRUE(EndsWithNoCase("Test.HTML", ".html"));
+  EXPECT_FALSE(EndsWithNoCase("Test.html", ".htm"));
+  EXPECT_FALSE(EndsWithNoCase("htm", ".htm"));
+  EXPECT_TRUE(ContainsNoCase("text/html; Charset=x", "charset"));
+  EXPECT_FALSE(ContainsNoCase("", "charset"));
+  EXPECT_TRUE(StartsWithNoCase("anything", ""));
+}
+
+// Every caller reads numbers through this one rule; only the bounds differ, and they are stated at the call.
+TEST(WholeNumber, DigitsOnlyWithinTheCallersBounds) {
+  struct Case {
+    const char* text;
+    long long least, most;
+    std::optional<long long> value;
+  } cases[] = {
+      {"80", 1, 65535, 80},         {"080", 1, 65535, 80},      {"65535", 1, 65535, 65535},
+      {"65536", 1, 65535, {}},      {"0", 1, 65535, {}},        {" 80", 1, 65535, {}},
+      {"+80", 1, 65535, {}},        {"-5", -10, 10, {}},        {"80 ", 1, 65535, {}},
+      {"8x", 0, 100, {}},           {"", 0, 100, {}},           {"99999999999999999999", 0, 100, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseWholeNumber(c.text, c.least, c.most), c.value) << '"' << c.text << '"';
+  EXPECT_EQ(ParseWholeNumber("2147483647"), 2147483647);
+  EXPECT_EQ(ParseWholeNumber("2147483648"), std::nullopt);
+  EXPECT_EQ(ParseWholeNumber("08"), 8);
+}
+
 }  // namespace
 }  // namespace kvizor

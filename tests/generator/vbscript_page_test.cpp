@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/cp1251.h"
+#include "generator/page_text.h"
 #include "expected_lines.h"
 
 namespace kvizor {
@@ -188,6 +189,15 @@ const std::string_view kMinimalPage = R"(
 </p>
   </body>
 </html>)";
+
+// The page's size is the one the format controls show: "07" is 7 points there, so it is on the page too.
+TEST(VbScriptPage, ASizeWithALeadingZeroIsTheSizeItMeans) {
+  EXPECT_EQ(HtmlSizeOf("7"), "1");
+  EXPECT_EQ(HtmlSizeOf("07"), "1");
+  EXPECT_EQ(HtmlSizeOf("010"), "2");
+  EXPECT_EQ(HtmlSizeOf("-3"), "0");
+  EXPECT_EQ(HtmlSizeOf("+7"), "0");
+}
 
 TEST(VbScriptPage, MinimalTestIsTheSameWholePageInBothSystems) {
   const auto expected = Lines(kMinimalPage);

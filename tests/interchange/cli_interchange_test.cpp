@@ -56,6 +56,13 @@ TEST(CliInterchange, AppendsIntoAProjectAndNeverWritesOverAnother) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string summary = Cli("summary " + dir.Sub("T.qtx"), dir).out;
   EXPECT_EQ(summary.substr(0, 9), "v1.8\r\n2\r\n");
+
+  // What is skipped is said in the terminal's UTF-8, the question and the character as written.
+  WriteFile(dir.Sub("c.gift"), "Қазақ {=иә ~жоқ}\n\nx ≈ 2 {=да ~нет}\n");
+  r = Cli("import " + dir.Sub("c.gift") + " --into " + dir.Sub("T.qtx") + " --out " + dir.Sub("T.qtx"), dir);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("Вопрос «Қазақ» (строка 1) пропущен: знака «Қ, U+049A» нет"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("«x ≈ 2» (строка 3) пропущен: знака «≈, U+2248» нет"), std::string::npos) << r.err;
 }
 
 TEST(CliInterchange, BadFilesAndCalls) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "document/cp1251.h"
 #include "document/jpeg.h"
 #include "interchange/import_support.h"
+#include "interchange/question_formats.h"
 #include "interchange/question_import.h"
 #include "test_support.h"
 
@@ -39,8 +41,8 @@ Imported Import(std::string_view bytes, Format format) {
   auto parsed = ParseQuestionFile(bytes, format);
   EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().reason);
   if (!parsed.ok()) return r;
-  for (const auto& m : parsed.value().messages) r.messages.push_back(Cp1251ToUtf8(m));
-  for (const auto& m : AppendImported(r.doc, parsed.value().questions)) r.messages.push_back(Cp1251ToUtf8(m));
+  for (const auto& m : parsed.value().messages) r.messages.push_back(m);
+  for (const auto& m : AppendImported(r.doc, parsed.value().questions)) r.messages.push_back(m);
   return r;
 }
 
@@ -205,14 +207,114 @@ TEST(MoodleXmlImport, DamagedAndHostileFiles) {
   ASSERT_FALSE(root.ok());
   EXPECT_NE(root.error().reason.find("quiz"), std::string::npos);
 
-  // An external entity is never fetched, a local file never read into a question.
-  const Imported r = Import(
-      "<?xml version=\"1.0\"?>\n<!DOCTYPE quiz [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<quiz>"
-      "<question type=\"shortanswer\"><questiontext><text>a&x;b</text></questiontext>"
-      "<answer fraction=\"100\"><text>ok</text></answer></question></quiz>",
+  // Entities are refused whatever they name: an external one would read a local file into a question, and
+  // an internal one referenced many times expands into gigabytes.
+  const std::string shortAnswer =
+      "<quiz><question type=\"shortanswer\"><questiontext><text>ab</text></questiontext>"
+      "<answer fraction=\"100\"><text>ok</text></answer></question></quiz>";
+  std::string references;
+  for (int i = 0; i < 2000; ++i) references += "&x;";
+  for (const std::string& declaration :
+       {std::string("<!ENTITY x SYSTEM \"file:///etc/passwd\">"), "<!ENTITY x \"" + std::string(4000, 'a') + "\">",
+        std::string("<!ENTITY % p \"\">")}) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE quiz [" + declaration + "]>\n" + shortAnswer;
+    if (declaration.find(" x ") != std::string::npos) xml.insert(xml.find("ab</text>") + 1, references);
+    auto refused = ParseMoodleXml(xml);
+    ASSERT_FALSE(refused.ok()) << declaration.substr(0, 20);
+    EXPECT_NE(refused.error().reason.find("строка 2: файл объявляет сущности"), std::string::npos)
+        << refused.error().reason;
+  }
+  // A document type without entities is no harm.
+  EXPECT_TRUE(ParseMoodleXml("<?xml version=\"1.0\"?>\n<!DOCTYPE quiz>\n" + shortAnswer).ok());
+}
+
+std::string CrowdedTag(const std::string& name, std::size_t attributes, const std::string& form) {
+  std::string tag = "<" + name;
+  for (std::size_t i = 0; i < attributes; ++i) tag += " a" + std::to_string(i) + form;
+  return tag + ">";
+}
+
+TEST(ImportCost, ATagWithTooManyAttributesIsRefusedInOnePass) {
+  const std::size_t most = kMaxAttributesPerElement;
+  struct Case {
+    std::string markup;
+    bool crowded;
+  } cases[] = {
+      {CrowdedTag("p", most, "=\"1\""), false},
+      {CrowdedTag("p", most + 1, "=\"1\""), true},
+      {CrowdedTag("img", most + 1, ""), true},           // HTML's attributes without a value count too
+      {CrowdedTag("img", most + 1, "=x"), true},         // and unquoted ones
+      {CrowdedTag("p", most + 1, "='a b = c > d'"), true},  // quoted text is one value
+      {"<p title=\"" + CrowdedTag("b", most + 1, "") + "\">", false},  // a quoted value is not a tag
+      {"x < y and " + std::string(3 * most, ' ') + "more", false},
+      {CrowdedTag("p", most / 2, "") + CrowdedTag("p", most / 2 + 2, ""), false},  // counted per element
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markup.substr(0, 40));
+    EXPECT_EQ(FindCrowdedTag(c.markup) != std::string_view::npos, c.crowded);
+  }
+
+  auto xml = ParseMoodleXml(MoodleQuiz("<question type=\"essay\">\n" + CrowdedTag("name", most + 1, "=\"\"") +
+                                       "</name></question>\n"));
+  ASSERT_FALSE(xml.ok());
+  EXPECT_NE(xml.error().reason.find("строка 4: у элемента больше 1000 атрибутов"), std::string::npos)
+      << xml.error().reason;
+  // In a UTF-16 file the bytes of other characters are no markup: "\u4E3C" holds a "<" byte, and the
+  // spaces after it must not count as attributes of a tag.
+  auto utf16 = [](const std::u32string& text) {
+    std::string out = "\xFF\xFE";
+    for (char32_t c : text) {
+      out.push_back(static_cast<char>(c & 0xFF));
+      out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+  };
+  std::u32string words = U"\u4E3Ca";
+  for (std::size_t i = 0; i < most + 10; ++i) words += U" b";
+  const std::u32string quiz = U"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<quiz><question type=\"shortanswer\">"
+                              U"<questiontext format=\"plain_text\"><text>" + words + U"</text></questiontext>"
+                              U"<answer fraction=\"100\"><text>a</text></answer></question></quiz>\n";
+  EXPECT_TRUE(ParseMoodleXml(utf16(quiz)).ok());
+  const std::string tag = CrowdedTag("question", most + 1, "=\"1\"");
+  const std::u32string crowded = U"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<quiz>" +
+                                 std::u32string(tag.begin(), tag.end()) + U"</question></quiz>\n";
+  auto refused = ParseMoodleXml(utf16(crowded));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().reason.find("строка 2: у элемента больше"), std::string::npos) << refused.error().reason;
+
+  const Imported html = Import("[html]" + CrowdedTag("p", most + 1, "") + "Q {=a ~b}\n", Format::Gift);
+  EXPECT_TRUE(AnyMessageHas(html, "больше 1000 атрибутов, не перенесён"));
+}
+
+// Each picture is decoded once per import, so a file naming one picture many times costs one picture.
+TEST(ImportCost, APictureReferencedManyTimesIsDecodedOnce) {
+  const std::string png64 = EncodeBase64(Fixture("dot.png"));
+  std::string images;
+  for (int i = 0; i < 3; ++i) images += "<img src=\"@@PLUGINFILE@@/dot.png\">" + std::to_string(i);
+  const Imported xml = Import(
+      MoodleQuiz("<question type=\"multichoice\"><questiontext format=\"html\"><text><![CDATA[a" + images +
+                 "]]></text><file name=\"dot.png\" encoding=\"base64\">" + png64 + "</file></questiontext>"
+                 "<answer fraction=\"100\"><text><![CDATA[b" + images + "]]></text>"
+                 "<file name=\"dot.png\" encoding=\"base64\">" + png64 + "</file></answer>"
+                 "<answer fraction=\"0\"><text>c</text></answer></question>\n"),
       Format::MoodleXml);
-  ASSERT_EQ(r.doc.VoprMax, 1);
-  EXPECT_EQ(r.Text(1, 0).find("root"), std::string::npos);
+  ASSERT_EQ(xml.doc.VoprMax, 1);
+  const std::string data = "<img src=\"data:image/png;base64," + png64 + "\">";
+  std::string escaped;  // GIFT reads "=" as an answer's mark
+  for (char ch : data) escaped += ch == '=' ? std::string("\\=") : std::string(1, ch);
+  const Imported gift = Import("[html]a" + escaped + "1" + escaped + "2 {=b" + escaped + "3 ~c}\n", Format::Gift);
+  ASSERT_EQ(gift.doc.VoprMax, 1);
+  for (const Imported* r : {&xml, &gift}) {
+    std::set<const Picture*> distinct;
+    std::size_t placed = 0;
+    for (const TestLine& line : r->Q(1).Lines)
+      for (const auto& filled : line.Pictures.Filled()) {
+        distinct.insert(filled.slot.Bitmap.get());
+        ++placed;
+      }
+    EXPECT_EQ(placed, r == &xml ? 6u : 3u);
+    EXPECT_EQ(distinct.size(), 1u);
+  }
 }
 
 TEST(ImportMapping, LimitsCharactersAndEncodings) {
@@ -227,7 +329,8 @@ TEST(ImportMapping, LimitsCharactersAndEncodings) {
   const Imported marks = Import("5 − 3 ‐ 1 = 1′ {=да ~нет}\n\nҚазақ {=иә ~жоқ}\n", Format::Gift);
   ASSERT_EQ(marks.doc.VoprMax, 1);
   EXPECT_EQ(marks.Text(1, 0), "5 - 3 - 1 = 1' ");
-  EXPECT_TRUE(AnyMessageHas(marks, "(строка 3) пропущен: знака U+049A нет"));
+  // The message quotes the question as written and shows the character beside its code.
+  EXPECT_TRUE(AnyMessageHas(marks, "«Қазақ» (строка 3) пропущен: знака «Қ, U+049A» нет"));
 
   // The same file in UTF-8 with a byte-order mark and in Windows-1251.
   const std::string utf8 = "Вопрос {=да ~нет}\n";
@@ -236,6 +339,34 @@ TEST(ImportMapping, LimitsCharactersAndEncodings) {
     ASSERT_EQ(r.doc.VoprMax, 1);
     EXPECT_EQ(r.Text(1, 0), "Вопрос ");
   }
+}
+
+// Pictures that stand before one character take it and the free slots after it, in their order; one
+// that finds no slot left is dropped, never written over another.
+TEST(ImportMapping, PicturesBeforeOneCharacterKeepTheirOrder) {
+  auto picture = [](int width) {
+    RasterImage raster;
+    raster.width = width;
+    raster.height = 1;
+    raster.rgb.assign(static_cast<std::size_t>(width) * 3, 0);
+    return ImportedPicture{MakePicture(std::move(raster)), width, 1};
+  };
+  ImportedQuestion q;
+  q.kind = QuestionKind::SingleChoice;
+  q.question.text = U"abcd";
+  q.question.pictures = {{1, picture(10)}, {1, picture(20)}, {3, picture(30)}, {3, picture(40)}};
+  ImportedLine answer;
+  answer.text = U"x";
+  q.answers = {answer, answer};
+  q.right = {true, false};
+  TestDocument doc;
+  AppendImported(doc, {q});
+  ASSERT_EQ(doc.VoprMax, 1);
+  const TestLine& line = doc.Questions[0].Lines[0];
+  std::vector<std::pair<std::size_t, int>> placed;
+  for (const auto& filled : line.Pictures.Filled()) placed.emplace_back(filled.index, filled.slot.Width);
+  // "abcd" becomes "abcd " (the line's closing space), so the picture before "d" has one slot after it.
+  EXPECT_EQ(placed, (std::vector<std::pair<std::size_t, int>>{{1, 10}, {2, 20}, {3, 30}, {4, 40}}));
 }
 
 TEST(ImportMapping, AppendsAfterTheTestAndStopsAtTheLimit) {
@@ -266,7 +397,7 @@ TEST(ImportMapping, AppendsAfterTheTestAndStopsAtTheLimit) {
   EXPECT_EQ(doc.VoprMax, kMaxQuestions);
   EXPECT_EQ(doc.SlotCount(), kMaxQuestions);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(Cp1251ToUtf8(messages[0]).find("3"), std::string::npos);  // three did not fit
+  EXPECT_NE(messages[0].find("3"), std::string::npos);  // three did not fit
 }
 
 TEST(ImportMapping, GuessesTheFormat) {
@@ -275,6 +406,19 @@ TEST(ImportMapping, GuessesTheFormat) {
   EXPECT_EQ(GuessFormat("a.txt", "Q?\nA) x\nANSWER: A\n"), Format::Aiken);
   EXPECT_EQ(GuessFormat("a.txt", "Q {=x}"), Format::Gift);
   EXPECT_EQ(GuessFormat("a.gift", "ANSWER: A"), Format::Gift);
+}
+
+// Every consumer reads the same table, so a format must be reachable from each of its own names.
+TEST(ImportMapping, EachFormatIsFoundByItsNameAndExtension) {
+  for (const QuestionFormat& f : QuestionFormats()) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(FormatFromName(f.name), f.format);
+    EXPECT_STREQ(NameOf(f.format), f.name);
+    if (f.extensionDecides) {
+      EXPECT_EQ(GuessFormat(std::string("Q") + f.extension, ""), f.format);
+    }
+  }
+  EXPECT_FALSE(ExportQuestions(TestDocument{}, Format::Aiken).ok());
 }
 
 }  // namespace

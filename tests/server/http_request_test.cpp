@@ -42,6 +42,20 @@ TEST(DecodePercentEscapes, TwoHexDigitsOfEitherCaseMakeAByte) {
   for (const Case& c : cases) EXPECT_EQ(DecodePercentEscapes(c.in), c.out) << c.in;
 }
 
+// A form value is the same decoding, stricter: "+" is a space and a broken escape makes it no value.
+TEST(DecodePercentEscapes, AFormValueIsStrict) {
+  struct Case {
+    std::string in;
+    std::optional<std::string> out;
+  };
+  const Case cases[] = {
+      {"a+b%2B%41", "a b+A"}, {"%D0%98", "\xD0\x98"}, {"", ""},
+      {"%", std::nullopt},    {"a%4", std::nullopt},    {"%g1", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodePercent(c.in, PercentRule::FormValue), c.out) << c.in;
+  EXPECT_EQ(DecodePercent("a+b", PercentRule::Path), "a+b");
+}
+
 TEST(ParseHTTPHeader, NameVersionAndKeepAlive) {
   const ParseCase cases[] = {
       {"plain", "GET /Test1.htm HTTP/1.1\r\nHost: x\r\n\r\n", "test1.htm", "http/1.1", true},

@@ -169,6 +169,8 @@ TEST_F(ResultsPostTest, BadPostsAreRefusedWithoutHarmToOthers) {
       {"lengths that disagree", Post(kGoodBody, "Content-Length: 5\r\n"), "HTTP/1.1 400 Bad Request"},
       {"a length that is no number", "POST /.kvizor/result HTTP/1.1\r\nContent-Length: -1\r\n\r\n",
        "HTTP/1.1 400 Bad Request"},
+      {"a signed length", "POST /.kvizor/result HTTP/1.1\r\nContent-Length: +" + std::to_string(kGoodBody.size()) +
+       "\r\n\r\n" + kGoodBody, "HTTP/1.1 400 Bad Request"},
       {"chunked", Post(kGoodBody, "Transfer-Encoding: chunked\r\n"), "HTTP/1.1 400 Bad Request"},
       {"not a result", Post("page=a.htm&pupil=x&right=5&questions=4&percent=100&seconds=1"),
        "HTTP/1.1 400 Bad Request"},

@@ -154,6 +154,8 @@ TEST(ServeCli, FileThatExistsButCannotBeReadIsNotAnswered) {
 TEST(ServeCli, WrongCallsAreUsageErrors) {
   for (std::vector<std::string> args : {std::vector<std::string>{KVIZOR_CLI, "serve"},
                                         {KVIZOR_CLI, "serve", "/tmp", "--port", "x"},
+                                        {KVIZOR_CLI, "serve", "/tmp", "--port", "+8080"},
+                                        {KVIZOR_CLI, "serve", "/tmp", "--port", " 8080"},
                                         {KVIZOR_CLI, "serve", "/tmp", "--bogus"},
                                         {KVIZOR_CLI, "serve", "/tmp", "--trusted-proxy", "school.proxy"},
                                         {KVIZOR_CLI, "serve", "/tmp", "--trusted-proxy", "127.0.0.1,"}}) {

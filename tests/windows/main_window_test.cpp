@@ -403,10 +403,16 @@ void MainWindowTest::keyPhrasesCycleAndReset() {
   QCOMPARE(front(), QStringLiteral("Zagolovok"));
   Type(Find<QLineEdit>(&w, "Zagolovok"), U("Дроби"));
   QCOMPARE(app->Document().Phrases.Zagolovok, Win("Дроби"));
-  // A character the pages' code page lacks is refused; the phrase stays as it was.
-  Type(Find<QLineEdit>(&w, "Zagolovok"), QString(QChar(0x4e2d)));
+  // A character the pages' code page lacks is refused by name; the phrase and its caret stay as they were.
+  auto* phrase = Find<QLineEdit>(&w, "Zagolovok");
+  phrase->setCursorPosition(2);
+  QString refusal;
+  AnswerNextBox("", &refusal);
+  Type(phrase, QString(QChar(0x4e2d)));
+  QCOMPARE(refusal, U("Извините, этот символ не поддерживается! (U+4E2D)"));
   QCOMPARE(app->Document().Phrases.Zagolovok, Win("Дроби"));
-  QCOMPARE(Find<QLineEdit>(&w, "Zagolovok")->text(), U("Дроби"));
+  QCOMPARE(phrase->text(), U("Дроби"));
+  QCOMPARE(phrase->cursorPosition(), 2);
   app->Document().Phrases.ZagolovokTime = Win("Минуты");
   next->DownButton()->click();
   Find<QPushButton>(&w, "Reset")->click();

@@ -254,8 +254,8 @@ class QuestionEditorWindowTest : public QObject {
     QInputMethodEvent composed;
     composed.setCommitString(QStringLiteral("ң"));
     QApplication::sendEvent(f, &composed);
-    QCOMPARE(messages, (QStringList{QStringLiteral("Извините, этот символ не поддерживается!"),
-                                    QStringLiteral("Извините, этот символ не поддерживается!")}));
+    QCOMPARE(messages, (QStringList{QStringLiteral("Извините, этот символ не поддерживается! (U+04D9)"),
+                                    QStringLiteral("Извините, этот символ не поддерживается! (U+04A3)")}));
     QCOMPARE(f->text(), QStringLiteral("а "));
     QCOMPARE(Line(0).Text, Win("а "));
     // A composition that ends in a character of the code page goes in as typed; while it is composed,

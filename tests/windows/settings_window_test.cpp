@@ -83,6 +83,15 @@ class SettingsWindowTest : public QObject {
     name->selectAll();
     Type(name, QStringLiteral("Физика 7"));
     QCOMPARE(Text(rig.doc.NameProject), QStringLiteral("Физика 7"));
+    // A character the code page lacks is refused by name, as in every field; the caret stays put.
+    name->setCursorPosition(3);
+    const std::size_t before = rig.relay.messages.size();
+    Type(name, QString(QChar(0x4e2d)));
+    QCOMPARE(name->text(), QStringLiteral("Физика 7"));
+    QCOMPARE(name->cursorPosition(), 3);
+    QCOMPARE(Text(rig.doc.NameProject), QStringLiteral("Физика 7"));
+    QCOMPARE(rig.relay.messages.size(), before + 1);
+    QCOMPARE(Text(rig.relay.messages.back()), QStringLiteral("Извините, этот символ не поддерживается! (U+4E2D)"));
 
     auto* create = Find<QPushButton>(rig.settings.get(), "CreateDir");
     auto* open = Find<QPushButton>(rig.settings.get(), "OpenFonBmp");
@@ -209,6 +218,15 @@ class SettingsWindowTest : public QObject {
       QCOMPARE(header->model()->headerData(3, Qt::Horizontal).toString(), expected);
     }
     QCOMPARE(Text(rig.doc.Grades.Texts[2]), QStringLiteral("Удовлетворительно."));
+    // A character the pages cannot carry is refused by name, and the caret stays where it was.
+    field->setCursorPosition(3);
+    Type(field, QString(QChar(0x4e2d)));
+    QCOMPARE(field->text(), QStringLiteral("Хорошо.!ок"));
+    QCOMPARE(field->cursorPosition(), 3);
+    QCOMPARE(Text(rig.doc.Grades.Texts[3]), QStringLiteral("Хорошо.!ок"));
+    QVERIFY(!rig.relay.messages.empty());
+    QCOMPARE(QString::fromStdString(rig.relay.messages.back()),
+             QStringLiteral("Извините, этот символ не поддерживается! (U+4E2D)"));
 
     // Without a mouse: the arrow keys on the bar choose the section next to the current one.
     header->setFocus();
