@@ -22,9 +22,9 @@ packages=(
   # engine, the offscreen and X11 platforms (libqt6gui6), an X server for the screenshots, and the metric
   # stand-ins of the fonts the pages name.
   qt6-base-dev qt6-webengine-dev libgl-dev libqt6gui6 fonts-liberation
-  # The toolkit's Russian catalogues for the standard dialogs, the tools the print tests read the PDF back
-  # with, and a window manager for the screenshots.
-  qt6-translations-l10n poppler-utils openbox
+  # The toolkit's Russian catalogues for the standard dialogs, and the tools the print tests read the PDF
+  # back with.
+  qt6-translations-l10n poppler-utils
 )
 
 missing=()
