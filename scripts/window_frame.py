@@ -12,12 +12,7 @@ import time
 from Xlib import X, display
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11_window import save_png  # noqa: E402  (beside this script)
-
-
-def title_of(d, w):
-    name = w.get_full_property(d.intern_atom('_NET_WM_NAME'), d.intern_atom('UTF8_STRING'))
-    return name.value.decode('utf-8', 'replace') if name else (w.get_wm_name() or '')
+from x11_window import save_png, title_of  # noqa: E402  (beside this script)
 
 
 def client_windows(d):

@@ -12,13 +12,17 @@ import zlib
 from Xlib import X, Xatom, display, protocol
 
 
+def title_of(d, w):
+    name = w.get_full_property(d.intern_atom('_NET_WM_NAME'), d.intern_atom('UTF8_STRING'))
+    return name.value.decode('utf-8', 'replace') if name else (w.get_wm_name() or '')
+
+
 def find(d, part):
     stack = [d.screen().root]
     while stack:
         w = stack.pop()
         try:
-            name = w.get_full_property(d.intern_atom('_NET_WM_NAME'), d.intern_atom('UTF8_STRING'))
-            title = name.value.decode('utf-8', 'replace') if name else (w.get_wm_name() or '')
+            title = title_of(d, w)
             attrs = w.get_attributes()
             if part in str(title) and attrs.map_state == X.IsViewable:
                 return w
